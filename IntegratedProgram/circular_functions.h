@@ -1,0 +1,18 @@
+// The four circular functions of an angle in radians, each correctly rounded
+// (to nearest, ties to even, subnormals included), so that a value printed by
+// the calculator is the same on every processor and exact to the last digit.
+#ifndef QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
+#define QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
+
+namespace circular {
+
+// Infinite or NaN arguments give NaN; the signs of zero follow the functions
+// (sine and tangent keep it, the cotangent of -0 is -Inf).
+[[nodiscard]] double Cosine(double radians);
+[[nodiscard]] double Sine(double radians);
+[[nodiscard]] double Tangent(double radians);
+[[nodiscard]] double Cotangent(double radians);
+
+}  // namespace circular
+
+#endif  // QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_

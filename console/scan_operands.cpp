@@ -1,0 +1,339 @@
+// Reads the keyword and the angle one byte at a time, so that the program
+// takes from standard input nothing beyond the character after the angle and
+// a script can go on reading the rest.
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "console/console.h"
+
+namespace console {
+
+ByteStatus FileDescriptorSource::ReadByte(unsigned char& byte) {
+  for (;;) {
+    const ssize_t count = read(fd_, &byte, 1);
+    if (count == 1) return ByteStatus::kByte;
+    if (count == 0) return ByteStatus::kEndOfInput;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return ByteStatus::kFailed;
+    // Left non-blocking by whoever started us: wait for data instead.
+    pollfd request{fd_, POLLIN, 0};
+    const int ready = poll(&request, 1, -1);
+    if (ready < 0 && errno != EINTR) return ByteStatus::kFailed;
+    if (ready > 0 && (request.revents & POLLNVAL) != 0) {
+      return ByteStatus::kFailed;
+    }
+  }
+}
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+enum class CharStatus { kCharacter, kEnd, kFailed };
+
+// UTF-8 decoding over a byte source, with one character of look-ahead.
+class CharacterReader {
+ public:
+  CharacterReader(ByteSource& source, std::size_t limit) noexcept
+      : source_(source), limit_(limit) {}
+
+  CharStatus Next(char32_t& character) {
+    if (given_back_) {
+      given_back_ = false;
+      character = last_;
+      return CharStatus::kCharacter;
+    }
+    if (taken_ >= limit_) return CharStatus::kEnd;
+    const CharStatus status = Decode(character);
+    if (status == CharStatus::kCharacter) {
+      ++taken_;
+      last_ = character;
+    }
+    return status;
+  }
+
+  // The next call to Next returns the last character again.
+  void GiveBack() noexcept { given_back_ = true; }
+
+ private:
+  CharStatus NextByte(unsigned char& byte) {
+    if (pending_count_ > 0) {
+      byte = pending_[0];
+      for (std::size_t i = 1; i < pending_count_; ++i) {
+        pending_[i - 1] = pending_[i];
+      }
+      --pending_count_;
+      return CharStatus::kCharacter;
+    }
+    if (ended_) return CharStatus::kEnd;
+    switch (source_.ReadByte(byte)) {
+      case ByteStatus::kByte:
+        return CharStatus::kCharacter;
+      case ByteStatus::kEndOfInput:
+        ended_ = true;
+        return CharStatus::kEnd;
+      case ByteStatus::kFailed:
+        break;
+    }
+    return CharStatus::kFailed;
+  }
+
+  // Bytes read past an ill-formed lead byte are decoded afresh, in order,
+  // before anything new is read.
+  void PutBack(const unsigned char* bytes, std::size_t count) noexcept {
+    for (std::size_t i = pending_count_; i > 0; --i) {
+      pending_[i - 1 + count] = pending_[i - 1];
+    }
+    for (std::size_t i = 0; i < count; ++i) pending_[i] = bytes[i];
+    pending_count_ += count;
+  }
+
+  // Well-formed sequences as Unicode defines them: the second byte's range
+  // depends on the lead byte, later ones are always 80..BF.
+  static bool LeadByteRange(unsigned char lead, std::size_t& length,
+                            unsigned char& low, unsigned char& high) noexcept {
+    low = 0x80;
+    high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  CharStatus Decode(char32_t& character) {
+    unsigned char lead = 0;
+    const CharStatus status = NextByte(lead);
+    if (status != CharStatus::kCharacter) return status;
+    if (lead < 0x80) {
+      character = lead;
+      return CharStatus::kCharacter;
+    }
+    character = kReplacementCharacter;
+    std::size_t length = 0;
+    unsigned char low = 0;
+    unsigned char high = 0;
+    if (!LeadByteRange(lead, length, low, high)) return CharStatus::kCharacter;
+
+    unsigned char tail[3] = {};
+    std::size_t tail_count = 0;
+    char32_t code_point = lead & (0xFFu >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+      unsigned char byte = 0;
+      const CharStatus next = NextByte(byte);
+      if (next == CharStatus::kFailed) return next;
+      if (next == CharStatus::kEnd) break;
+      tail[tail_count++] = byte;
+      if (byte < low || byte > high) break;
+      code_point = (code_point << 6) | (byte & 0x3Fu);
+      low = 0x80;
+      high = 0xBF;
+      if (i + 1 == length) {
+        character = code_point;
+        return CharStatus::kCharacter;
+      }
+    }
+    PutBack(tail, tail_count);
+    return CharStatus::kCharacter;  // U+FFFD for the lead byte alone
+  }
+
+  ByteSource& source_;
+  std::size_t limit_;
+  std::size_t taken_ = 0;
+  bool ended_ = false;
+  bool given_back_ = false;
+  char32_t last_ = 0;
+  unsigned char pending_[8] = {};
+  std::size_t pending_count_ = 0;
+};
+
+bool IsWhiteSpace(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The one place where the standard library may throw (out of memory while an
+// operand grows); it becomes a result here.
+bool TryAppend(std::string& text, char32_t c) noexcept {
+  try {
+    AppendUtf8(text, c);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Drops white space; the first other character is given back for the operand.
+ScanError SkipWhiteSpace(CharacterReader& reader) {
+  char32_t c = 0;
+  for (;;) {
+    switch (reader.Next(c)) {
+      case CharStatus::kEnd:
+        return ScanError::kEndOfInput;
+      case CharStatus::kFailed:
+        return ScanError::kReadFailed;
+      case CharStatus::kCharacter:
+        break;
+    }
+    if (!IsWhiteSpace(c)) {
+      reader.GiveBack();
+      return ScanError::kNone;
+    }
+  }
+}
+
+ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) {
+  char32_t c = 0;
+  for (;;) {
+    switch (reader.Next(c)) {
+      case CharStatus::kEnd:
+        return ScanError::kNone;
+      case CharStatus::kFailed:
+        return ScanError::kReadFailed;
+      case CharStatus::kCharacter:
+        break;
+    }
+    if (IsWhiteSpace(c)) {
+      reader.GiveBack();
+      return ScanError::kNone;
+    }
+    if (!TryAppend(keyword, c)) return ScanError::kNoMemory;
+  }
+}
+
+// Collects the angle's number text in fixed steps, each taking characters
+// only from its own set; a character outside the set is given back.
+class AngleTextCollector {
+ public:
+  AngleTextCollector(CharacterReader& reader, std::string& text) noexcept
+      : reader_(reader), text_(text) {}
+
+  ScanError Collect() {
+    // 1. Not-a-number word; complete, it ends the text without a look-ahead.
+    if (Take("nN") && Take("aA") && Take("nN")) return error_;
+    // 2. Sign.
+    Take("+-");
+    // 3. Infinity word; of "infinity" only "inf" is taken.
+    if (Take("iI") && Take("nN") && Take("fF")) return error_;
+    // 4. Prefix: 0x makes the text hexadecimal; a lone 0 stays as a digit.
+    const bool hexadecimal = Take("0") && Take("xX");
+    const char* digits = hexadecimal ? "0123456789abcdefABCDEF_"
+                                     : "0123456789_";
+    // 5. Digits.
+    TakeWhile(digits);
+    // 6. Point and fraction digits.
+    if (Take(".")) TakeWhile(digits);
+    // 7. Exponent letter, sign and digits.
+    if (Take(hexadecimal ? "pP" : "eEpP")) {
+      Take("+-");
+      TakeWhile("0123456789_");
+    }
+    return error_;
+  }
+
+ private:
+  // Takes the next character if it is one of `set`. After a failure nothing
+  // more is read.
+  bool Take(const char* set) {
+    if (error_ != ScanError::kNone) return false;
+    char32_t c = 0;
+    switch (reader_.Next(c)) {
+      case CharStatus::kEnd:
+        return false;
+      case CharStatus::kFailed:
+        error_ = ScanError::kReadFailed;
+        return false;
+      case CharStatus::kCharacter:
+        break;
+    }
+    if (!InSet(c, set)) {
+      reader_.GiveBack();
+      return false;
+    }
+    if (!TryAppend(text_, c)) {
+      error_ = ScanError::kNoMemory;
+      return false;
+    }
+    return true;
+  }
+
+  void TakeWhile(const char* set) {
+    while (Take(set)) {
+    }
+  }
+
+  static bool InSet(char32_t c, const char* set) noexcept {
+    for (; *set != '\0'; ++set) {
+      if (c == static_cast<unsigned char>(*set)) return true;
+    }
+    return false;
+  }
+
+  CharacterReader& reader_;
+  std::string& text_;
+  ScanError error_ = ScanError::kNone;
+};
+
+}  // namespace
+
+ScanResult ScanOperands(ByteSource& source, std::string& keyword,
+                        double& angle, std::size_t character_limit) {
+  CharacterReader reader(source, character_limit);
+
+  ScanError error = SkipWhiteSpace(reader);
+  if (error != ScanError::kNone) return {0, error};
+  std::string collected_keyword;
+  error = CollectKeyword(reader, collected_keyword);
+  if (error != ScanError::kNone) return {0, error};
+  keyword.swap(collected_keyword);
+
+  error = SkipWhiteSpace(reader);
+  if (error != ScanError::kNone) return {1, error};
+  std::string number_text;
+  error = AngleTextCollector(reader, number_text).Collect();
+  if (error != ScanError::kNone) return {1, error};
+  const AngleConversion conversion = ConvertAngleText(number_text);
+  if (conversion.error != AngleError::kNone) {
+    return {1, ScanError::kMalformedAngle};
+  }
+  angle = conversion.value;
+  return {2, ScanError::kNone};
+}
+
+ScanResult ScanOperands(std::string& keyword, double& angle) {
+  FileDescriptorSource standard_input(STDIN_FILENO);
+  return ScanOperands(standard_input, keyword, angle);
+}
+
+}  // namespace console

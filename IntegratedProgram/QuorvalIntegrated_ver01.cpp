@@ -74,7 +74,8 @@ int main() {
   (void)PrintLine(
       {"Welcome to Quorval system! You can calculate here: cos, sin, tng and "
        "ctng."});
-  (void)PrintLine({"Select a function, press space and enter an angle degree: "});
+  (void)PrintLine(
+      {"Select a function, press space and enter an angle degree: "});
 
   // Missing or malformed operands keep their initial values; nothing is said.
   (void)console::ScanOperands(tfunction, x);

@@ -283,8 +283,8 @@ AngleConversion ConvertHexadecimalParts(const NumberParts& parts) {
   if (leading < -1200) return {Signed(parts.negative, 0.0), AngleError::kNone};
   const auto digit_count = static_cast<std::int64_t>(significant.count);
   return ConvertNormalForm(significant, leading - 4 * (digit_count - 1),
-                           parts.negative, leading > 0,
-                           std::chars_format::hex, 'p');
+                           parts.negative, leading > 0, std::chars_format::hex,
+                           'p');
 }
 
 // Words, then decimal or hexadecimal text; underscores already checked.
@@ -332,8 +332,9 @@ bool ParsePowerOfTwoExponent(std::string_view text, int& exponent) noexcept {
 
 AngleConversion ConvertAngleText(std::string_view text) {
   const std::size_t p = text.find('p');
-  const bool power_of_two_form = p != std::string_view::npos &&
-                                 text.find_first_of("xX") == std::string_view::npos;
+  const bool power_of_two_form =
+      p != std::string_view::npos &&
+      text.find_first_of("xX") == std::string_view::npos;
   if (!power_of_two_form) return ConvertNumber(text);
 
   const AngleConversion mantissa = ConvertNumber(text.substr(0, p));

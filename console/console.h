@@ -132,8 +132,7 @@ struct [[nodiscard]] ScanResult {
 // complete and, for the angle, converted; otherwise its destination keeps its
 // value. Takes nothing from the source beyond one character after the angle's
 // text (none after a complete inf or nan word); that character is lost.
-ScanResult ScanOperands(ByteSource& source, std::string& keyword,
-                        double& angle,
+ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
                         std::size_t character_limit = kCharacterLimit);
 
 // ScanOperands on standard input.
@@ -145,13 +144,13 @@ ScanResult ScanOperands(std::string& keyword, double& angle);
 
 enum class AngleError {
   kNone,
-  kNoDigits,                 // empty text, a lone sign or point, "0x" alone
-  kMisplacedUnderscore,      // an underscore not between two digits
-  kStrayCharacters,          // anything the number grammar does not allow
-  kExponentWithoutDigits,    // "12e", "12e+", "0x1p"
-  kMissingBinaryExponent,    // hexadecimal text without its required p
-  kBadPowerOfTwoExponent,    // after a lower-case p: not a 32-bit integer
-  kOutOfRange,               // the value rounds to 2^1024 or more
+  kNoDigits,               // empty text, a lone sign or point, "0x" alone
+  kMisplacedUnderscore,    // an underscore not between two digits
+  kStrayCharacters,        // anything the number grammar does not allow
+  kExponentWithoutDigits,  // "12e", "12e+", "0x1p"
+  kMissingBinaryExponent,  // hexadecimal text without its required p
+  kBadPowerOfTwoExponent,  // after a lower-case p: not a 32-bit integer
+  kOutOfRange,             // the value rounds to 2^1024 or more
 };
 
 struct [[nodiscard]] AngleConversion {

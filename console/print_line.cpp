@@ -76,8 +76,8 @@ bool WaitUntilWritable(int fd) noexcept {
 PrintResult WriteAll(int fd, const char* bytes, std::size_t length) noexcept {
   PrintResult result;
   while (result.bytes_written < length) {
-    const ssize_t written = write(fd, bytes + result.bytes_written,
-                                  length - result.bytes_written);
+    const ssize_t written =
+        write(fd, bytes + result.bytes_written, length - result.bytes_written);
     if (written > 0) {
       result.bytes_written += static_cast<std::size_t>(written);
       continue;

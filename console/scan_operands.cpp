@@ -248,8 +248,8 @@ class AngleTextCollector {
     if (Take("iI") && Take("nN") && Take("fF")) return error_;
     // 4. Prefix: 0x makes the text hexadecimal; a lone 0 stays as a digit.
     const bool hexadecimal = Take("0") && Take("xX");
-    const char* digits = hexadecimal ? "0123456789abcdefABCDEF_"
-                                     : "0123456789_";
+    const char* digits =
+        hexadecimal ? "0123456789abcdefABCDEF_" : "0123456789_";
     // 5. Digits.
     TakeWhile(digits);
     // 6. Point and fraction digits.
@@ -307,8 +307,8 @@ class AngleTextCollector {
 
 }  // namespace
 
-ScanResult ScanOperands(ByteSource& source, std::string& keyword,
-                        double& angle, std::size_t character_limit) {
+ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
+                        std::size_t character_limit) {
   CharacterReader reader(source, character_limit);
 
   ScanError error = SkipWhiteSpace(reader);

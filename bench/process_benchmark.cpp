@@ -1,0 +1,240 @@
+// What a script pays for one calculation is a whole process: start, dialogue,
+// exit. Each round runs the calculator and an empty static program side by
+// side, in alternating order, so both see the same machine; the medians of
+// the two and their ratio are what counts, never an absolute time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "goals.h"
+
+extern char** environ;
+
+namespace {
+
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) +
+         static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `program` with standard input from `input_path` and standard output
+// to /dev/null; returns the wall time in seconds from spawn to reaping.
+double RunOnce(const char* program, const char* input_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path, O_RDONLY,
+                                   0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
+  char* const argv[] = {const_cast<char*>(program), nullptr};
+  const double start = Now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", program);
+    std::exit(1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  const double seconds = Now() - start;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s did not exit with status 0\n", program);
+    std::exit(1);
+  }
+  return seconds;
+}
+
+// The peak resident set of the program's own image, read from
+// /proc/PID/status (VmHWM) when the traced child stops on its way out. wait4's
+// ru_maxrss cannot tell this: a child keeps the high-water mark of the memory
+// it had before exec, which after posix_spawn (a vfork) is this benchmark's
+// whole address space. Tracing slows the child, so this runs apart from the
+// timed rounds.
+long PeakRssKib(const char* program, const char* input_path) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int input = open(input_path, O_RDONLY);
+    const int output = open("/dev/null", O_WRONLY);
+    if (input < 0 || output < 0) _exit(127);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    char* const argv[] = {const_cast<char*>(program), nullptr};
+    execv(program, argv);
+    _exit(127);
+  }
+  long peak = -1;
+  int status = 0;
+  waitpid(pid, &status, 0);  // stopped at exec
+  if (WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    waitpid(pid, &status, 0);  // stopped on exit, memory still there
+    if (WIFSTOPPED(status)) {
+      std::ifstream file(
+          bench::Join({"/proc/", std::to_string(pid), "/status"}));
+      std::string key;
+      while (file >> key) {
+        if (key == "VmHWM:") {
+          file >> peak;
+          break;
+        }
+      }
+      ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+  }
+  while (waitpid(pid, &status, 0) >= 0 && !WIFEXITED(status) &&
+         !WIFSIGNALED(status)) {
+  }
+  return peak;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Input {
+  const char* name;
+  const char* text;
+  std::string path;
+};
+
+std::vector<Input>& Inputs() {
+  static std::vector<Input> inputs = {
+      {"cos 60", "cos 60\n", {}},
+      {"ctng 1e300", "ctng 1e300\n", {}},
+      {"empty input", "", {}},
+  };
+  return inputs;
+}
+
+// Every round of every repetition, per input, for the closing goal lines.
+struct Samples {
+  std::vector<double> calculator_seconds;
+  std::vector<double> empty_seconds;
+  long calculator_rss_kib = 0;
+  long empty_rss_kib = 0;
+};
+std::vector<Samples> all_samples(3);
+
+void BM_WholeRun(benchmark::State& state) {
+  const auto index = static_cast<std::size_t>(state.range(0));
+  const Input& input = Inputs()[index];
+  state.SetLabel(input.name);
+  std::vector<double> calculator;
+  std::vector<double> empty;
+  bool calculator_first = true;
+  for (auto _ : state) {
+    // Alternate the order so neither always follows the other.
+    if (calculator_first) {
+      calculator.push_back(RunOnce(QUORVAL_BINARY, input.path.c_str()));
+      empty.push_back(RunOnce(EMPTY_PROGRAM, input.path.c_str()));
+    } else {
+      empty.push_back(RunOnce(EMPTY_PROGRAM, input.path.c_str()));
+      calculator.push_back(RunOnce(QUORVAL_BINARY, input.path.c_str()));
+    }
+    calculator_first = !calculator_first;
+    state.SetIterationTime(calculator.back());
+  }
+  Samples& samples = all_samples[index];
+  for (int round = 0; round < 3; ++round) {
+    samples.calculator_rss_kib =
+        std::max(samples.calculator_rss_kib,
+                 PeakRssKib(QUORVAL_BINARY, input.path.c_str()));
+    samples.empty_rss_kib = std::max(
+        samples.empty_rss_kib, PeakRssKib(EMPTY_PROGRAM, input.path.c_str()));
+  }
+  samples.calculator_seconds.insert(samples.calculator_seconds.end(),
+                                    calculator.begin(), calculator.end());
+  samples.empty_seconds.insert(samples.empty_seconds.end(), empty.begin(),
+                               empty.end());
+  state.counters["quorval_us"] = Median(calculator) * 1e6;
+  state.counters["empty_us"] = Median(empty) * 1e6;
+  state.counters["time_ratio"] = Median(calculator) / Median(empty);
+  state.counters["quorval_KiB"] =
+      static_cast<double>(samples.calculator_rss_kib);
+  state.counters["empty_KiB"] = static_cast<double>(samples.empty_rss_kib);
+}
+BENCHMARK(BM_WholeRun)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char directory_template[] = "/tmp/quorval-bench-XXXXXX";
+  const char* directory = mkdtemp(directory_template);
+  if (directory == nullptr) return 1;
+  for (Input& input : Inputs()) {
+    input.path = bench::Join(
+        {directory, "/input", std::to_string(&input - Inputs().data())});
+    FILE* file = std::fopen(input.path.c_str(), "w");
+    if (file == nullptr) return 1;
+    std::fputs(input.text, file);
+    std::fclose(file);
+  }
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::printf("\n");
+  for (std::size_t i = 0; i < Inputs().size(); ++i) {
+    const Samples& samples = all_samples[i];
+    if (samples.empty_seconds.empty()) continue;  // filtered out
+    const std::string name = Inputs()[i].name;
+    const double calculator = Median(samples.calculator_seconds);
+    const double empty = Median(samples.empty_seconds);
+    std::printf(
+        "whole run, %s: quorval %.1f us, empty program %.1f us (%zu "
+        "rounds); peak RSS %ld KiB and %ld KiB\n",
+        name.c_str(), calculator * 1e6, empty * 1e6,
+        samples.empty_seconds.size(), samples.calculator_rss_kib,
+        samples.empty_rss_kib);
+  }
+  bench::PrintGoalHeader();
+  for (std::size_t i = 0; i < Inputs().size(); ++i) {
+    const Samples& samples = all_samples[i];
+    if (samples.empty_seconds.empty()) continue;
+    const std::string name = Inputs()[i].name;
+    const double calculator = Median(samples.calculator_seconds);
+    const double empty = Median(samples.empty_seconds);
+    bench::PrintGoal(
+        bench::Join({"whole run, ", name, ": time / empty program"}).c_str(),
+        calculator / empty, 1.20);
+    // Without tracing (ptrace refused) there is no peak to compare.
+    if (samples.calculator_rss_kib <= 0 || samples.empty_rss_kib <= 0) continue;
+    bench::PrintGoal(
+        bench::Join({"whole run, ", name, ": peak RSS / empty program"})
+            .c_str(),
+        static_cast<double>(samples.calculator_rss_kib) /
+            static_cast<double>(samples.empty_rss_kib),
+        2.0);
+  }
+
+  for (const Input& input : Inputs()) std::remove(input.path.c_str());
+  rmdir(directory);
+  return 0;
+}

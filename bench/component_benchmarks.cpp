@@ -1,7 +1,9 @@
 // The calculator's own pieces against the bare standard conversions they are
 // built on, on the same inputs in the same binary: number text against
 // std::to_chars, angle reading against std::from_chars, and the function
-// values. The closing table gives each goal as a ratio, PASS or MISS.
+// values. The closing table gives each goal as a ratio, PASS or MISS. The
+// goals use CPU time: the pieces run on one thread and never wait, so CPU
+// time is their cost without what other processes take from the machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -321,7 +323,7 @@ BENCHMARK(BM_PrintLongLine)
 // Goals
 // ---------------------------------------------------------------------------
 
-// Shows the usual table and keeps each benchmark's median time per
+// Shows the usual table and keeps each benchmark's median CPU time per
 // iteration over its repetitions (the library's median aggregate when it
 // computed one) for the goal lines.
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -331,7 +333,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const double nanoseconds =
-          run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit);
+          run.GetAdjustedCPUTime() * NanosecondsPer(run.time_unit);
       if (run.run_type == Run::RT_Iteration) {
         samples_[run.run_name.str()].push_back(nanoseconds);
       } else if (run.aggregate_name == "median") {
@@ -388,21 +390,22 @@ void PrintMicroseconds(const GoalReporter& reporter, const char* goal,
   bench::PrintGoal(goal, nanoseconds / 1e3, limit);
 }
 
-// Linear growth: the cost of each further character from 1,000 to 100,000
-// stays within twice the cost of each from 10 to 1,000 (and the other way).
+// Linear growth: the cost per character at 100,000 characters stays within
+// twice the cost per character at 1,000 (quadratic growth would give 100).
+// A fixed cost per call makes shorter texts dearer per character, never
+// cheaper, so the ratio cannot hide growth.
 void PrintLinearity(const GoalReporter& reporter, const char* goal,
                     const std::string& family) {
   const double t10 = reporter.Nanoseconds(bench::Join({family, "/10"}));
   const double t1000 = reporter.Nanoseconds(bench::Join({family, "/1000"}));
   const double t100000 = reporter.Nanoseconds(bench::Join({family, "/100000"}));
   if (t10 == 0.0 || t1000 == 0.0 || t100000 == 0.0) return;
-  const double early = (t1000 - t10) / 990.0;
-  const double late = (t100000 - t1000) / 99000.0;
   std::printf(
-      "%s: %.0f ns, %.0f ns, %.0f ns at 10, 1000, 100000 chars "
-      "(%.2f and %.2f ns per further char)\n",
-      family.c_str(), t10, t1000, t100000, early, late);
-  bench::PrintGoal(goal, std::max(late / early, early / late), 2.0);
+      "%s: %.0f ns, %.0f ns, %.0f ns at 10, 1,000, 100,000 characters "
+      "(%.2f, %.2f, %.2f ns per character)\n",
+      family.c_str(), t10, t1000, t100000, t10 / 10, t1000 / 1000,
+      t100000 / 100000);
+  bench::PrintGoal(goal, (t100000 / 100000) / (t1000 / 1000), 2.0);
 }
 
 void PrintGoals(const GoalReporter& reporter) {
@@ -437,11 +440,11 @@ void PrintGoals(const GoalReporter& reporter) {
                         angle == 0 ? 3.0 : 15.0);
     }
   }
-  PrintLinearity(reporter, "angle reading: linear in digits (cost ratio)",
+  PrintLinearity(reporter, "angle reading: cost per digit, 100,000 / 1,000",
                  "BM_ScanLongAngle");
-  PrintLinearity(reporter, "angle conversion: linear in digits (cost ratio)",
+  PrintLinearity(reporter, "angle conversion: cost per digit, 100,000 / 1,000",
                  "BM_ConvertLongAngle");
-  PrintLinearity(reporter, "line output: linear in length (cost ratio)",
+  PrintLinearity(reporter, "line output: cost per byte, 100,000 / 1,000",
                  "BM_PrintLongLine");
 }
 

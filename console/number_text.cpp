@@ -1,5 +1,5 @@
 // Renders a double as the calculator prints it. The shortest round-trip digits
-// come from std::to_chars; only the layout around them is ours.
+// and the exponent form come from std::to_chars; only the plain layout is ours.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,107 +10,84 @@
 namespace console {
 namespace {
 
-// Significant digits and the power of ten of the first one.
-struct DecimalDigits {
-  std::array<char, 17> digits{};  // 17 digits always suffice to round-trip
-  std::size_t count = 0;
-  int exponent = 0;
-};
-
-// Takes std::to_chars' shortest scientific form ("1.2345e-07") apart.
-DecimalDigits ShortestDigits(double magnitude) noexcept {
-  std::array<char, kNumberTextCapacity> scientific{};
-  const auto [end, error] =
-      std::to_chars(scientific.data(), scientific.data() + scientific.size(),
-                    magnitude, std::chars_format::scientific);
-  (void)error;  // cannot fail: the buffer holds any double's text
-
-  DecimalDigits result;
-  const char* cursor = scientific.data();
-  for (; cursor != end && *cursor != 'e'; ++cursor) {
-    if (*cursor != '.') result.digits[result.count++] = *cursor;
-  }
-  ++cursor;  // the 'e'
-  const bool negative = *cursor == '-';
-  ++cursor;  // the exponent's sign, always present
-  for (; cursor != end; ++cursor) {
-    result.exponent = result.exponent * 10 + (*cursor - '0');
-  }
-  if (negative) result.exponent = -result.exponent;
-  return result;
+void Copy(const char* text, NumberTextBuffer& buffer) noexcept {
+  while (*text != '\0') buffer.bytes[buffer.length++] = *text++;
 }
 
-class TextWriter {
- public:
-  explicit TextWriter(NumberTextBuffer& buffer) noexcept : buffer_(buffer) {}
-  void Put(char c) noexcept { buffer_.bytes[buffer_.length++] = c; }
-  void Put(const char* text) noexcept {
-    while (*text != '\0') Put(*text++);
+// Lays the digits of std::to_chars' scientific form ("-1.2345e-03", sign
+// already written) out in plain form; `exponent` is from -4 to 5.
+char* WritePlain(const char* digits, std::size_t count, int exponent,
+                 char* out) noexcept {
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > exponent; --i) *out++ = '0';
+    std::memcpy(out, digits, count);
+    return out + count;
   }
-  void Repeat(char c, int times) noexcept {
-    for (int i = 0; i < times; ++i) Put(c);
+  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+  if (count <= integer_digits) {
+    std::memcpy(out, digits, count);
+    out += count;
+    for (std::size_t i = count; i < integer_digits; ++i) *out++ = '0';
+    return out;
   }
-
- private:
-  NumberTextBuffer& buffer_;
-};
-
-void WritePlain(const DecimalDigits& d, TextWriter& out) noexcept {
-  if (d.exponent < 0) {
-    out.Put("0.");
-    out.Repeat('0', -d.exponent - 1);
-    for (std::size_t i = 0; i < d.count; ++i) out.Put(d.digits[i]);
-    return;
-  }
-  const auto integer_digits = static_cast<std::size_t>(d.exponent) + 1;
-  for (std::size_t i = 0; i < integer_digits; ++i) {
-    out.Put(i < d.count ? d.digits[i] : '0');
-  }
-  if (d.count > integer_digits) {
-    out.Put('.');
-    for (std::size_t i = integer_digits; i < d.count; ++i) out.Put(d.digits[i]);
-  }
-}
-
-void WriteExponentForm(const DecimalDigits& d, TextWriter& out) noexcept {
-  out.Put(d.digits[0]);
-  if (d.count > 1) {
-    out.Put('.');
-    for (std::size_t i = 1; i < d.count; ++i) out.Put(d.digits[i]);
-  }
-  out.Put('e');
-  out.Put(d.exponent < 0 ? '-' : '+');
-  const int magnitude = d.exponent < 0 ? -d.exponent : d.exponent;
-  if (magnitude >= 100) out.Put(static_cast<char>('0' + magnitude / 100));
-  out.Put(static_cast<char>('0' + magnitude / 10 % 10));
-  out.Put(static_cast<char>('0' + magnitude % 10));
+  std::memcpy(out, digits, integer_digits);
+  out += integer_digits;
+  *out++ = '.';
+  std::memcpy(out, digits + integer_digits, count - integer_digits);
+  return out + (count - integer_digits);
 }
 
 }  // namespace
 
 NumberTextBuffer NumberText(double value) noexcept {
   NumberTextBuffer buffer;
-  TextWriter out(buffer);
   if (std::isnan(value)) {
-    out.Put("NaN");
+    Copy("NaN", buffer);
     return buffer;
   }
   if (std::isinf(value)) {
-    out.Put(value > 0 ? "+Inf" : "-Inf");
+    Copy(value > 0 ? "+Inf" : "-Inf", buffer);
     return buffer;
   }
-  if (std::signbit(value)) out.Put('-');
   if (value == 0.0) {
-    out.Put('0');
+    Copy(std::signbit(value) ? "-0" : "0", buffer);
     return buffer;
   }
-  const DecimalDigits digits = ShortestDigits(std::fabs(value));
-  // The form depends on the exponent alone, never on which text is shorter.
-  if (digits.exponent >= -4 && digits.exponent <= 5) {
-    WritePlain(digits, out);
-  } else {
-    WriteExponentForm(digits, out);
+  // std::to_chars' shortest scientific form is already the exponent form
+  // ("-1.5e-07", "1e+100"): a sign only when negative, at least two exponent
+  // digits, the exponent's sign always written.
+  char* const begin = buffer.bytes.data();
+  const auto [end, error] = std::to_chars(begin, begin + kNumberTextCapacity,
+                                          value, std::chars_format::scientific);
+  (void)error;  // cannot fail: the buffer holds any double's text
+
+  // The exponent has two or three digits after its sign.
+  const char* const letter = end[-4] == 'e' ? end - 4 : end - 5;
+  int exponent = 0;
+  for (const char* digit = letter + 2; digit != end; ++digit) {
+    exponent = exponent * 10 + (*digit - '0');
   }
+  if (letter[1] == '-') exponent = -exponent;
+  // The form depends on the exponent alone, never on which text is shorter.
+  if (exponent < -4 || exponent > 5) {
+    buffer.length = static_cast<std::size_t>(end - begin);
+    return buffer;
+  }
+
+  // Plain form: take the digits out (without the point), then lay them out.
+  char* const first = begin + (value < 0 ? 1 : 0);
+  std::array<char, 17> digits;  // 17 digits always suffice to round-trip
+  std::size_t count = 0;
+  digits[count++] = *first;
+  if (first[1] == '.') {
+    for (const char* digit = first + 2; digit != letter; ++digit) {
+      digits[count++] = *digit;
+    }
+  }
+  char* const text_end = WritePlain(digits.data(), count, exponent, first);
+  buffer.length = static_cast<std::size_t>(text_end - begin);
   return buffer;
 }
 

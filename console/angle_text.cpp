@@ -47,6 +47,7 @@ bool IsHexadecimal(std::string_view text) noexcept {
 // Every underscore must sit between two digits; a 0x prefix counts as a digit
 // on its left, and a to f count as digits only in hexadecimal text.
 bool UnderscoresBetweenDigits(std::string_view text) noexcept {
+  if (text.find('_') == std::string_view::npos) return true;
   const bool hexadecimal = IsHexadecimal(text);
   const std::size_t body = SignLength(text) + (hexadecimal ? 2 : 0);
   const auto is_digit = [hexadecimal](char c) {
@@ -69,7 +70,9 @@ bool UnderscoresBetweenDigits(std::string_view text) noexcept {
 struct NumberParts {
   bool negative = false;
   std::string_view mantissa;  // digits, underscores and at most one point
+  std::size_t mantissa_digits = 0;
   std::int64_t exponent = 0;  // of ten for decimal text, of two for hex
+  std::size_t exponent_digits = 0;
 };
 
 struct [[nodiscard]] LexResult {
@@ -95,25 +98,27 @@ std::size_t LexMantissa(std::string_view text, std::size_t& at,
   return digits;
 }
 
-// Reads an optional sign and decimal digits (underscores skipped). The value
-// stops growing once it reaches `cap`; returns false without a digit.
+// Reads an optional sign and decimal digits (underscores skipped) into the
+// parts' exponent. The value stops growing once it reaches `cap`; returns
+// false without a digit.
 bool LexExponent(std::string_view text, std::size_t& at, std::int64_t cap,
-                 std::int64_t& exponent) noexcept {
+                 NumberParts& parts) noexcept {
   bool negative = false;
   if (at < text.size() && IsSign(text[at])) negative = text[at++] == '-';
-  bool any_digit = false;
+  std::size_t digits = 0;
   std::int64_t value = 0;
   for (; at < text.size(); ++at) {
     const char c = text[at];
     if (IsDecimalDigit(c)) {
-      any_digit = true;
+      ++digits;
       if (value < cap) value = value * 10 + (c - '0');
     } else if (c != '_') {
       break;
     }
   }
-  exponent = negative ? -value : value;
-  return any_digit;
+  parts.exponent = negative ? -value : value;
+  parts.exponent_digits = digits;
+  return digits > 0;
 }
 
 // A decimal exponent stops accumulating once it reaches this value.
@@ -127,14 +132,15 @@ LexResult LexDecimal(std::string_view text) noexcept {
   std::size_t at = SignLength(text);
   result.parts.negative = at == 1 && text[0] == '-';
   const std::size_t start = at;
-  if (LexMantissa(text, at, false) == 0) {
+  result.parts.mantissa_digits = LexMantissa(text, at, false);
+  if (result.parts.mantissa_digits == 0) {
     result.error = AngleError::kNoDigits;
     return result;
   }
   result.parts.mantissa = text.substr(start, at - start);
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
-    if (!LexExponent(text, at, kDecimalExponentCap, result.parts.exponent)) {
+    if (!LexExponent(text, at, kDecimalExponentCap, result.parts)) {
       result.error = AngleError::kExponentWithoutDigits;
       return result;
     }
@@ -149,7 +155,8 @@ LexResult LexHexadecimal(std::string_view text) noexcept {
   result.parts.negative = at == 1 && text[0] == '-';
   at += 2;  // the 0x prefix
   const std::size_t start = at;
-  if (LexMantissa(text, at, true) == 0) {
+  result.parts.mantissa_digits = LexMantissa(text, at, true);
+  if (result.parts.mantissa_digits == 0) {
     result.error = AngleError::kNoDigits;
     return result;
   }
@@ -163,7 +170,7 @@ LexResult LexHexadecimal(std::string_view text) noexcept {
     return result;
   }
   ++at;
-  if (!LexExponent(text, at, kBinaryExponentCap, result.parts.exponent)) {
+  if (!LexExponent(text, at, kBinaryExponentCap, result.parts)) {
     result.error = AngleError::kExponentWithoutDigits;
     return result;
   }
@@ -287,6 +294,29 @@ AngleConversion ConvertHexadecimalParts(const NumberParts& parts) {
                            'p');
 }
 
+// Texts without underscores, with no more digits than the normal form would
+// keep and an exponent below its cap mean the same number as typed, so
+// std::from_chars reads them directly (after the sign and 0x, which it does
+// not take). Returns false, leaving the long way, for anything it does not
+// read whole and for a value out of range, whose overflow or underflow the
+// long way tells apart.
+bool ConvertDirectly(std::string_view text, const NumberParts& parts,
+                     bool hexadecimal, AngleConversion& result) {
+  if (text.find('_') != std::string_view::npos) return false;
+  const std::size_t kept = hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
+  if (parts.mantissa_digits > kept || parts.exponent_digits > 4) return false;
+  const std::size_t skip = SignLength(text) + (hexadecimal ? 2 : 0);
+  const char* const first = text.data() + skip;
+  const char* const last = text.data() + text.size();
+  double magnitude = 0.0;
+  const auto [end, error] = std::from_chars(
+      first, last, magnitude,
+      hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  if (error != std::errc() || end != last) return false;
+  result = {Signed(parts.negative, magnitude), AngleError::kNone};
+  return true;
+}
+
 // Words, then decimal or hexadecimal text; underscores already checked.
 AngleConversion ConvertNumber(std::string_view text) {
   if (!UnderscoresBetweenDigits(text)) {
@@ -300,13 +330,16 @@ AngleConversion ConvertNumber(std::string_view text) {
   if (EqualsIgnoringCase(text, "nan")) {
     return {std::numeric_limits<double>::quiet_NaN(), AngleError::kNone};
   }
+  AngleConversion direct;
   if (IsHexadecimal(text)) {
     const LexResult lexed = LexHexadecimal(text);
     if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
+    if (ConvertDirectly(text, lexed.parts, true, direct)) return direct;
     return ConvertHexadecimalParts(lexed.parts);
   }
   const LexResult lexed = LexDecimal(text);
   if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
+  if (ConvertDirectly(text, lexed.parts, false, direct)) return direct;
   return ConvertDecimalParts(lexed.parts);
 }
 
@@ -332,9 +365,9 @@ bool ParsePowerOfTwoExponent(std::string_view text, int& exponent) noexcept {
 
 AngleConversion ConvertAngleText(std::string_view text) {
   const std::size_t p = text.find('p');
-  const bool power_of_two_form =
-      p != std::string_view::npos &&
-      text.find_first_of("xX") == std::string_view::npos;
+  const bool power_of_two_form = p != std::string_view::npos &&
+                                 text.find('x') == std::string_view::npos &&
+                                 text.find('X') == std::string_view::npos;
   if (!power_of_two_form) return ConvertNumber(text);
 
   const AngleConversion mantissa = ConvertNumber(text.substr(0, p));

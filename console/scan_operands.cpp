@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <exception>
 
 #include "console/console.h"
@@ -232,6 +233,38 @@ ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) {
   }
 }
 
+// A set of ASCII characters as a bit mask: a test costs the same for any set,
+// which matters in the digit loops of a long angle.
+class CharacterSet {
+ public:
+  explicit constexpr CharacterSet(const char* members) noexcept {
+    for (; *members != '\0'; ++members) {
+      const auto c = static_cast<unsigned char>(*members);
+      bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+  }
+
+  [[nodiscard]] constexpr bool Contains(char32_t c) const noexcept {
+    return c < 128 && ((bits_[c / 64] >> (c % 64)) & 1u) != 0;
+  }
+
+ private:
+  std::uint64_t bits_[2] = {};
+};
+
+constexpr CharacterSet kLetterN("nN");
+constexpr CharacterSet kLetterA("aA");
+constexpr CharacterSet kLetterI("iI");
+constexpr CharacterSet kLetterF("fF");
+constexpr CharacterSet kSigns("+-");
+constexpr CharacterSet kZero("0");
+constexpr CharacterSet kLetterX("xX");
+constexpr CharacterSet kPoint(".");
+constexpr CharacterSet kDecimalDigits("0123456789_");
+constexpr CharacterSet kHexDigits("0123456789abcdefABCDEF_");
+constexpr CharacterSet kDecimalExponentLetters("eEpP");
+constexpr CharacterSet kHexExponentLetters("pP");
+
 // Collects the angle's number text in fixed steps, each taking characters
 // only from its own set; a character outside the set is given back.
 class AngleTextCollector {
@@ -241,23 +274,22 @@ class AngleTextCollector {
 
   ScanError Collect() {
     // 1. Not-a-number word; complete, it ends the text without a look-ahead.
-    if (Take("nN") && Take("aA") && Take("nN")) return error_;
+    if (Take(kLetterN) && Take(kLetterA) && Take(kLetterN)) return error_;
     // 2. Sign.
-    Take("+-");
+    Take(kSigns);
     // 3. Infinity word; of "infinity" only "inf" is taken.
-    if (Take("iI") && Take("nN") && Take("fF")) return error_;
+    if (Take(kLetterI) && Take(kLetterN) && Take(kLetterF)) return error_;
     // 4. Prefix: 0x makes the text hexadecimal; a lone 0 stays as a digit.
-    const bool hexadecimal = Take("0") && Take("xX");
-    const char* digits =
-        hexadecimal ? "0123456789abcdefABCDEF_" : "0123456789_";
+    const bool hexadecimal = Take(kZero) && Take(kLetterX);
+    const CharacterSet& digits = hexadecimal ? kHexDigits : kDecimalDigits;
     // 5. Digits.
     TakeWhile(digits);
     // 6. Point and fraction digits.
-    if (Take(".")) TakeWhile(digits);
+    if (Take(kPoint)) TakeWhile(digits);
     // 7. Exponent letter, sign and digits.
-    if (Take(hexadecimal ? "pP" : "eEpP")) {
-      Take("+-");
-      TakeWhile("0123456789_");
+    if (Take(hexadecimal ? kHexExponentLetters : kDecimalExponentLetters)) {
+      Take(kSigns);
+      TakeWhile(kDecimalDigits);
     }
     return error_;
   }
@@ -265,7 +297,7 @@ class AngleTextCollector {
  private:
   // Takes the next character if it is one of `set`. After a failure nothing
   // more is read.
-  bool Take(const char* set) {
+  bool Take(const CharacterSet& set) {
     if (error_ != ScanError::kNone) return false;
     char32_t c = 0;
     switch (reader_.Next(c)) {
@@ -277,7 +309,7 @@ class AngleTextCollector {
       case CharStatus::kCharacter:
         break;
     }
-    if (!InSet(c, set)) {
+    if (!set.Contains(c)) {
       reader_.GiveBack();
       return false;
     }
@@ -288,16 +320,9 @@ class AngleTextCollector {
     return true;
   }
 
-  void TakeWhile(const char* set) {
+  void TakeWhile(const CharacterSet& set) {
     while (Take(set)) {
     }
-  }
-
-  static bool InSet(char32_t c, const char* set) noexcept {
-    for (; *set != '\0'; ++set) {
-      if (c == static_cast<unsigned char>(*set)) return true;
-    }
-    return false;
   }
 
   CharacterReader& reader_;

@@ -47,7 +47,6 @@ bool IsHexadecimal(std::string_view text) noexcept {
 // Every underscore must sit between two digits; a 0x prefix counts as a digit
 // on its left, and a to f count as digits only in hexadecimal text.
 bool UnderscoresBetweenDigits(std::string_view text) noexcept {
-  if (text.find('_') == std::string_view::npos) return true;
   const bool hexadecimal = IsHexadecimal(text);
   const std::size_t body = SignLength(text) + (hexadecimal ? 2 : 0);
   const auto is_digit = [hexadecimal](char c) {
@@ -294,15 +293,14 @@ AngleConversion ConvertHexadecimalParts(const NumberParts& parts) {
                            'p');
 }
 
-// Texts without underscores, with no more digits than the normal form would
-// keep and an exponent below its cap mean the same number as typed, so
-// std::from_chars reads them directly (after the sign and 0x, which it does
-// not take). Returns false, leaving the long way, for anything it does not
-// read whole and for a value out of range, whose overflow or underflow the
+// Texts without underscores (the caller's check), with no more digits than the
+// normal form would keep and an exponent below its cap mean the same number as
+// typed, so std::from_chars reads them directly (after the sign and 0x, which
+// it does not take). Returns false, leaving the long way, for anything it does
+// not read whole and for a value out of range, whose overflow or underflow the
 // long way tells apart.
 bool ConvertDirectly(std::string_view text, const NumberParts& parts,
                      bool hexadecimal, AngleConversion& result) {
-  if (text.find('_') != std::string_view::npos) return false;
   const std::size_t kept = hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   if (parts.mantissa_digits > kept || parts.exponent_digits > 4) return false;
   const std::size_t skip = SignLength(text) + (hexadecimal ? 2 : 0);
@@ -319,7 +317,8 @@ bool ConvertDirectly(std::string_view text, const NumberParts& parts,
 
 // Words, then decimal or hexadecimal text; underscores already checked.
 AngleConversion ConvertNumber(std::string_view text) {
-  if (!UnderscoresBetweenDigits(text)) {
+  const bool underscores = text.find('_') != std::string_view::npos;
+  if (underscores && !UnderscoresBetweenDigits(text)) {
     return {0.0, AngleError::kMisplacedUnderscore};
   }
   const std::size_t sign = SignLength(text);
@@ -334,12 +333,16 @@ AngleConversion ConvertNumber(std::string_view text) {
   if (IsHexadecimal(text)) {
     const LexResult lexed = LexHexadecimal(text);
     if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
-    if (ConvertDirectly(text, lexed.parts, true, direct)) return direct;
+    if (!underscores && ConvertDirectly(text, lexed.parts, true, direct)) {
+      return direct;
+    }
     return ConvertHexadecimalParts(lexed.parts);
   }
   const LexResult lexed = LexDecimal(text);
   if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
-  if (ConvertDirectly(text, lexed.parts, false, direct)) return direct;
+  if (!underscores && ConvertDirectly(text, lexed.parts, false, direct)) {
+    return direct;
+  }
   return ConvertDecimalParts(lexed.parts);
 }
 
@@ -364,10 +367,14 @@ bool ParsePowerOfTwoExponent(std::string_view text, int& exponent) noexcept {
 }  // namespace
 
 AngleConversion ConvertAngleText(std::string_view text) {
-  const std::size_t p = text.find('p');
-  const bool power_of_two_form = p != std::string_view::npos &&
-                                 text.find('x') == std::string_view::npos &&
-                                 text.find('X') == std::string_view::npos;
+  // One pass for the first lower-case p and any x or X.
+  std::size_t p = std::string_view::npos;
+  bool has_x = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 'p' && p == std::string_view::npos) p = i;
+    if (text[i] == 'x' || text[i] == 'X') has_x = true;
+  }
+  const bool power_of_two_form = p != std::string_view::npos && !has_x;
   if (!power_of_two_form) return ConvertNumber(text);
 
   const AngleConversion mantissa = ConvertNumber(text.substr(0, p));

@@ -195,6 +195,21 @@ bool TryAppend(std::string& text, char32_t c) noexcept {
   }
 }
 
+// TryAppend for the ASCII characters of a number text, cheap enough for the
+// digit loop: the buffer grows (and may fail) apart, so that the append
+// itself cannot throw.
+bool TryAppendAscii(std::string& text, char32_t c) noexcept {
+  if (text.size() == text.capacity()) {
+    try {
+      text.reserve(2 * text.capacity());
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  text.push_back(static_cast<char>(c));
+  return true;
+}
+
 // Drops white space; the first other character is given back for the operand.
 ScanError SkipWhiteSpace(CharacterReader& reader) {
   char32_t c = 0;
@@ -313,7 +328,7 @@ class AngleTextCollector {
       reader_.GiveBack();
       return false;
     }
-    if (!TryAppend(text_, c)) {
+    if (!TryAppendAscii(text_, c)) {  // every set holds ASCII only
       error_ = ScanError::kNoMemory;
       return false;
     }

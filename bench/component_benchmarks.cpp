@@ -6,6 +6,7 @@
 // time is their cost without what other processes take from the machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <mpfr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,6 +255,25 @@ BENCHMARK(BM_Function)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
+// The same with MPFR's cache of pi emptied before each call, as every run of
+// the calculator meets it: a large angle's reduction needs pi to about as
+// many bits as the angle has before its point.
+void BM_FunctionFirstCall(benchmark::State& state) {
+  const CircularFunction function =
+      kFunctions[static_cast<std::size_t>(state.range(0))];
+  const double radians =
+      kRadianAngles[static_cast<std::size_t>(state.range(1))];
+  for (auto _ : state) {
+    mpfr_free_cache();
+    benchmark::DoNotOptimize(function(radians));
+  }
+  state.SetLabel(bench::Join(
+      {kFunctionNames[state.range(0)], " ", kAngleNames[state.range(1)]}));
+}
+BENCHMARK(BM_FunctionFirstCall)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
 // ---------------------------------------------------------------------------
 // Cost against the length of the text
 // ---------------------------------------------------------------------------
@@ -440,6 +460,14 @@ void PrintGoals(const GoalReporter& reporter) {
                         bench::Join({"BM_Function/", std::to_string(function),
                                      "/", std::to_string(angle)}),
                         angle == 0 ? 3.0 : 15.0);
+      const std::string first_goal =
+          bench::Join({kFunctionNames[function], " ", kAngleNames[angle],
+                       ", first call, microseconds"});
+      PrintMicroseconds(
+          reporter, first_goal.c_str(),
+          bench::Join({"BM_FunctionFirstCall/", std::to_string(function), "/",
+                       std::to_string(angle)}),
+          angle == 0 ? 3.0 : 15.0);
     }
   }
   PrintLinearity(reporter, "angle reading: cost per digit, 100,000 / 1,000",

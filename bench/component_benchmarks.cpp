@@ -194,6 +194,28 @@ void BM_ScanOperands(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanOperands)->DenseRange(0, 2);
 
+// The floor under ScanOperands: only pulling the same bytes through the
+// ByteSource interface, one virtual call each, with no decoding at all.
+void BM_ByteSourceOnly(benchmark::State& state) {
+  const AngleTexts& texts = AngleGroup(state.range(0));
+  std::vector<std::string> inputs;
+  for (const std::string& text : texts.typed) {
+    inputs.push_back(bench::Join({"k ", text}));
+  }
+  for (auto _ : state) {
+    for (const std::string& input : inputs) {
+      MemorySource memory(input);
+      console::ByteSource& source = memory;
+      unsigned char byte = 0;
+      while (source.ReadByte(byte) == console::ByteStatus::kByte) {
+        benchmark::DoNotOptimize(byte);
+      }
+    }
+  }
+  state.SetLabel(kAngleGroupNames[state.range(0)]);
+}
+BENCHMARK(BM_ByteSourceOnly)->DenseRange(0, 2);
+
 // The conversion alone, on the collected text.
 void BM_ConvertAngleText(benchmark::State& state) {
   const AngleTexts& texts = AngleGroup(state.range(0));
@@ -450,6 +472,18 @@ void PrintGoals(const GoalReporter& reporter) {
     PrintRatio(reporter, convert_goals[group],
                bench::Join({"BM_ConvertAngleText", arg}),
                bench::Join({"BM_FromChars", arg}), 2.0);
+    // How much of the reading is the byte-at-a-time source by itself.
+    const double floor =
+        reporter.Nanoseconds(bench::Join({"BM_ByteSourceOnly", arg}));
+    const double reference =
+        reporter.Nanoseconds(bench::Join({"BM_FromChars", arg}));
+    if (floor != 0.0 && reference != 0.0) {
+      bench::PrintFigure(
+          bench::Join({"  bytes through ByteSource alone / from_chars, ",
+                       kAngleGroupNames[group]})
+              .c_str(),
+          floor / reference);
+    }
   }
   for (int function = 0; function < 4; ++function) {
     for (int angle = 0; angle < 3; ++angle) {

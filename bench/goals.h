@@ -27,6 +27,11 @@ inline void PrintGoal(const char* goal, double measured, double limit) {
               measured <= limit ? "PASS" : "MISS");
 }
 
+// A figure that explains a goal without being one.
+inline void PrintFigure(const char* what, double measured) {
+  std::printf("%-58s %10.3f %8s  %s\n", what, measured, "", "(info)");
+}
+
 }  // namespace bench
 
 #endif  // QUORVAL_BENCH_GOALS_H_

@@ -367,14 +367,10 @@ bool ParsePowerOfTwoExponent(std::string_view text, int& exponent) noexcept {
 }  // namespace
 
 AngleConversion ConvertAngleText(std::string_view text) {
-  // One pass for the first lower-case p and any x or X.
-  std::size_t p = std::string_view::npos;
-  bool has_x = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == 'p' && p == std::string_view::npos) p = i;
-    if (text[i] == 'x' || text[i] == 'X') has_x = true;
-  }
-  const bool power_of_two_form = p != std::string_view::npos && !has_x;
+  const std::size_t p = text.find('p');
+  const bool power_of_two_form = p != std::string_view::npos &&
+                                 text.find('x') == std::string_view::npos &&
+                                 text.find('X') == std::string_view::npos;
   if (!power_of_two_form) return ConvertNumber(text);
 
   const AngleConversion mantissa = ConvertNumber(text.substr(0, p));

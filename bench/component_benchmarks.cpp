@@ -205,9 +205,12 @@ void BM_ByteSourceOnly(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& input : inputs) {
       MemorySource memory(input);
-      console::ByteSource& source = memory;
+      // Hidden from the optimizer, so that each read is a real virtual call
+      // as it is inside ScanOperands.
+      console::ByteSource* source = &memory;
+      benchmark::DoNotOptimize(source);
       unsigned char byte = 0;
-      while (source.ReadByte(byte) == console::ByteStatus::kByte) {
+      while (source->ReadByte(byte) == console::ByteStatus::kByte) {
         benchmark::DoNotOptimize(byte);
       }
     }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "goals.h"
@@ -31,9 +32,14 @@ double Now() {
          static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+struct Run {
+  double seconds = 0.0;      // wall time from spawn to reaping
+  double cpu_seconds = 0.0;  // the child's user and system time
+};
+
 // Runs `program` with standard input from `input_path` and standard output
-// to /dev/null; returns the wall time in seconds from spawn to reaping.
-double RunOnce(const char* program, const char* input_path) {
+// to /dev/null.
+Run RunOnce(const char* program, const char* input_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path, O_RDONLY,
@@ -48,15 +54,21 @@ double RunOnce(const char* program, const char* input_path) {
     std::exit(1);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
-  const double seconds = Now() - start;
+  Run run;
+  run.seconds = Now() - start;
+  run.cpu_seconds =
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) *
+          1e-6;
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s did not exit with status 0\n", program);
     std::exit(1);
   }
-  return seconds;
+  return run;
 }
 
 // The peak resident set of the program's own image, read from
@@ -132,35 +144,47 @@ std::vector<Input>& Inputs() {
 struct Samples {
   std::vector<double> calculator_seconds;
   std::vector<double> empty_seconds;
+  std::vector<double> calculator_cpu_seconds;
+  std::vector<double> empty_cpu_seconds;
   long calculator_rss_kib = 0;
   long empty_rss_kib = 0;
 };
 std::vector<Samples> all_samples(3);
 
+// The calculator under test; --quorval=PATH compares another build of it.
+std::string calculator_path = QUORVAL_BINARY;
+
 void BM_WholeRun(benchmark::State& state) {
   const auto index = static_cast<std::size_t>(state.range(0));
   const Input& input = Inputs()[index];
+  const char* const calculator_program = calculator_path.c_str();
   state.SetLabel(input.name);
+  Samples& samples = all_samples[index];
   std::vector<double> calculator;
   std::vector<double> empty;
   bool calculator_first = true;
   for (auto _ : state) {
     // Alternate the order so neither always follows the other.
+    Run calculator_run;
+    Run empty_run;
     if (calculator_first) {
-      calculator.push_back(RunOnce(QUORVAL_BINARY, input.path.c_str()));
-      empty.push_back(RunOnce(EMPTY_PROGRAM, input.path.c_str()));
+      calculator_run = RunOnce(calculator_program, input.path.c_str());
+      empty_run = RunOnce(EMPTY_PROGRAM, input.path.c_str());
     } else {
-      empty.push_back(RunOnce(EMPTY_PROGRAM, input.path.c_str()));
-      calculator.push_back(RunOnce(QUORVAL_BINARY, input.path.c_str()));
+      empty_run = RunOnce(EMPTY_PROGRAM, input.path.c_str());
+      calculator_run = RunOnce(calculator_program, input.path.c_str());
     }
     calculator_first = !calculator_first;
-    state.SetIterationTime(calculator.back());
+    calculator.push_back(calculator_run.seconds);
+    empty.push_back(empty_run.seconds);
+    samples.calculator_cpu_seconds.push_back(calculator_run.cpu_seconds);
+    samples.empty_cpu_seconds.push_back(empty_run.cpu_seconds);
+    state.SetIterationTime(calculator_run.seconds);
   }
-  Samples& samples = all_samples[index];
   for (int round = 0; round < 3; ++round) {
     samples.calculator_rss_kib =
         std::max(samples.calculator_rss_kib,
-                 PeakRssKib(QUORVAL_BINARY, input.path.c_str()));
+                 PeakRssKib(calculator_program, input.path.c_str()));
     samples.empty_rss_kib = std::max(
         samples.empty_rss_kib, PeakRssKib(EMPTY_PROGRAM, input.path.c_str()));
   }
@@ -183,6 +207,18 @@ BENCHMARK(BM_WholeRun)
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const std::string_view flag = "--quorval=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.substr(0, flag.size()) != flag) continue;
+    calculator_path = argument.substr(flag.size());
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
   char directory_template[] = "/tmp/quorval-bench-XXXXXX";
   const char* directory = mkdtemp(directory_template);
   if (directory == nullptr) return 1;
@@ -195,22 +231,23 @@ int main(int argc, char** argv) {
     std::fclose(file);
   }
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n");
+  std::printf("\n%s\n", calculator_path.c_str());
   for (std::size_t i = 0; i < Inputs().size(); ++i) {
     const Samples& samples = all_samples[i];
     if (samples.empty_seconds.empty()) continue;  // filtered out
-    const std::string name = Inputs()[i].name;
-    const double calculator = Median(samples.calculator_seconds);
-    const double empty = Median(samples.empty_seconds);
     std::printf(
-        "whole run, %s: quorval %.1f us, empty program %.1f us (%zu "
-        "rounds); peak RSS %ld KiB and %ld KiB\n",
-        name.c_str(), calculator * 1e6, empty * 1e6,
+        "whole run, %s: wall %.1f us against %.1f us, CPU %.1f us against "
+        "%.1f us (CPU ratio %.3f, %zu rounds); peak RSS %ld KiB against "
+        "%ld KiB\n",
+        Inputs()[i].name, Median(samples.calculator_seconds) * 1e6,
+        Median(samples.empty_seconds) * 1e6,
+        Median(samples.calculator_cpu_seconds) * 1e6,
+        Median(samples.empty_cpu_seconds) * 1e6,
+        Median(samples.calculator_cpu_seconds) /
+            Median(samples.empty_cpu_seconds),
         samples.empty_seconds.size(), samples.calculator_rss_kib,
         samples.empty_rss_kib);
   }
@@ -219,11 +256,10 @@ int main(int argc, char** argv) {
     const Samples& samples = all_samples[i];
     if (samples.empty_seconds.empty()) continue;
     const std::string name = Inputs()[i].name;
-    const double calculator = Median(samples.calculator_seconds);
-    const double empty = Median(samples.empty_seconds);
     bench::PrintGoal(
         bench::Join({"whole run, ", name, ": time / empty program"}).c_str(),
-        calculator / empty, 1.20);
+        Median(samples.calculator_seconds) / Median(samples.empty_seconds),
+        1.20);
     // Without tracing (ptrace refused) there is no peak to compare.
     if (samples.calculator_rss_kib <= 0 || samples.empty_rss_kib <= 0) continue;
     bench::PrintGoal(

@@ -1,13 +1,12 @@
 // Converting a collected angle text: every accepted form, every rejection,
 // and correct rounding checked against MPFR as an independent reference.
+#include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "tests/test_support.h"
@@ -76,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"1p1024", kInfinity},
         ConversionCase{"-1p1024", -kInfinity},
         ConversionCase{"1p2147483647", kInfinity},
-        ConversionCase{"1p-2147483648", 0.0},
-        ConversionCase{"-1p-2000", -0.0},
+        ConversionCase{"1p-2147483648", 0.0}, ConversionCase{"-1p-2000", -0.0},
         // 2^-1075 lies halfway between zero and the smallest subnormal.
         ConversionCase{"1p-1075", 0.0},
         ConversionCase{"1.5p-1075", kSmallestSubnormal},
@@ -89,11 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Rounding: ties to even, any number of digits.
         ConversionCase{"9007199254740993", 9007199254740992.0},
         ConversionCase{"9007199254740995", 9007199254740996.0},
-        ConversionCase{"1.00000000000000011102230246251565404236316680908203125",
-                       1.0},
-        ConversionCase{"1.00000000000000011102230246251565404236316680908203125" +
-                           std::string(1000, '0') + "1",
-                       FromBits(0x3FF0000000000001)},
+        ConversionCase{
+            "1.00000000000000011102230246251565404236316680908203125", 1.0},
+        ConversionCase{
+            "1.00000000000000011102230246251565404236316680908203125" +
+                std::string(1000, '0') + "1",
+            FromBits(0x3FF0000000000001)},
         ConversionCase{"0x1.00000000000008p0", 1.0},
         ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
                        FromBits(0x3FF0000000000001)},
@@ -173,8 +172,8 @@ double MpfrReference(const std::string& text, int base) {
   mpfr_set_emax(1024);
   mpfr_t value;
   mpfr_init2(value, 53);
-  const int ternary = mpfr_strtofr(value, text.c_str(), nullptr, base,
-                                   MPFR_RNDN);
+  const int ternary =
+      mpfr_strtofr(value, text.c_str(), nullptr, base, MPFR_RNDN);
   mpfr_subnormalize(value, ternary, MPFR_RNDN);
   const double result = mpfr_get_d(value, MPFR_RNDN);
   mpfr_clear(value);
@@ -205,9 +204,9 @@ TEST(AngleText, RandomTextsRoundLikeMpfr) {
     const std::size_t point = random() % (mantissa.size() + 1);
     mantissa.insert(point, ".");
     if (mantissa == ".") mantissa = "0.";
-    const long exponent =
-        hexadecimal ? static_cast<long>(random() % 2400) - 1200
-                    : static_cast<long>(random() % 700) - 350;
+    const long exponent = hexadecimal
+                              ? static_cast<long>(random() % 2400) - 1200
+                              : static_cast<long>(random() % 700) - 350;
     const std::string body =
         mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
     const std::string text = (hexadecimal ? "0x" : "") + body;

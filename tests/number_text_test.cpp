@@ -1,12 +1,12 @@
 // The text of a double: shortest round-trip digits, the plain/exponent layout
 // chosen by the exponent alone, and the special values.
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "tests/test_support.h"
@@ -49,14 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         NumberTextCase{1e21, "1e+21"}, NumberTextCase{1e100, "1e+100"},
         NumberTextCase{1e-07, "1e-07"}, NumberTextCase{1e15, "1e+15"},
         NumberTextCase{1.5e-300, "1.5e-300"},
-        NumberTextCase{-2.5e-5, "-2.5e-05"},
-        NumberTextCase{120.0, "120"}, NumberTextCase{100.5, "100.5"},
+        NumberTextCase{-2.5e-5, "-2.5e-05"}, NumberTextCase{120.0, "120"},
+        NumberTextCase{100.5, "100.5"},
         // Extremes of the exponent and of the digit count.
         NumberTextCase{FromBits(1), "5e-324"},
-        NumberTextCase{FromBits(0x7FEFFFFFFFFFFFFF),
-                       "1.7976931348623157e+308"},
-        NumberTextCase{FromBits(0x0010000000000000),
-                       "2.2250738585072014e-308"},
+        NumberTextCase{FromBits(0x7FEFFFFFFFFFFFFF), "1.7976931348623157e+308"},
+        NumberTextCase{FromBits(0x0010000000000000), "2.2250738585072014e-308"},
         NumberTextCase{FromBits(0x8000000000000001), "-5e-324"},
         // 2^63 in full would be 9223372036854775808.
         NumberTextCase{9223372036854775808.0, "9.223372036854776e+18"},
@@ -110,10 +108,10 @@ TEST(NumberText, RandomBitPatternsRoundTripInTheirForm) {
     const std::size_t point = text.find('.');
     if (point != std::string::npos) {
       const std::size_t mantissa_end = text.find('e');
-      const char last = text[(mantissa_end == std::string::npos
-                                  ? text.size()
-                                  : mantissa_end) -
-                             1];
+      const char last =
+          text[(mantissa_end == std::string::npos ? text.size()
+                                                  : mantissa_end) -
+               1];
       ASSERT_NE(last, '0') << text;
       ASSERT_NE(last, '.') << text;
     }

@@ -202,8 +202,7 @@ TEST(AngleText, RandomTextsRoundLikeMpfr) {
         hexadecimal ? RandomDigits(random, digit_count, "0123456789abcdef", 16)
                     : RandomDigits(random, digit_count, "0123456789", 10);
     const std::size_t point = random() % (mantissa.size() + 1);
-    mantissa.insert(point, ".");
-    if (mantissa == ".") mantissa = "0.";
+    mantissa = mantissa.substr(0, point) + '.' + mantissa.substr(point);
     const long exponent = hexadecimal
                               ? static_cast<long>(random() % 2400) - 1200
                               : static_cast<long>(random() % 700) - 350;

@@ -42,6 +42,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVAL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A cross build is packaged for its target (cpack would otherwise name the
+# machine it runs on), e.g. arm-linux-gnueabihf gives armhf.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  find_program(DPKG_ARCHITECTURE_EXECUTABLE dpkg-architecture)
+  if(DPKG_ARCHITECTURE_EXECUTABLE)
+    execute_process(
+      COMMAND ${DPKG_ARCHITECTURE_EXECUTABLE} -t ${CMAKE_LIBRARY_ARCHITECTURE}
+              -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+      OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
+endif()
 # Depends is computed from the binary by dpkg-shlibdeps; a statically linked
 # binary needs nothing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -53,6 +66,7 @@ if(QUORVAL_BUILD_TESTS)
             ${QUORVAL_MAN_PAGE})
   add_test(NAME debian_package
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-package
-            ${CMAKE_BINARY_DIR} ${QUORVAL_MAN_PAGE})
+            ${CMAKE_BINARY_DIR} ${QUORVAL_MAN_PAGE}
+            ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 endif()

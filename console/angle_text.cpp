@@ -133,7 +133,9 @@ LexResult LexDecimal(std::string_view text) noexcept {
   const std::size_t start = at;
   result.parts.mantissa_digits = LexMantissa(text, at, false);
   if (result.parts.mantissa_digits == 0) {
-    result.error = AngleError::kNoDigits;
+    // Letters of a partly taken word ("na5") are stray, not just missing.
+    result.error = at == text.size() ? AngleError::kNoDigits
+                                     : AngleError::kStrayCharacters;
     return result;
   }
   result.parts.mantissa = text.substr(start, at - start);

@@ -388,7 +388,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
 
   // Median nanoseconds per iteration, or 0 when the benchmark did not run.
-  double Nanoseconds(const std::string& name) const {
+  [[nodiscard]] double Nanoseconds(const std::string& name) const {
     const auto median = medians_.find(name);
     if (median != medians_.end()) return median->second;
     const auto found = samples_.find(name);

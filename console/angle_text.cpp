@@ -69,9 +69,7 @@ bool UnderscoresBetweenDigits(std::string_view text) noexcept {
 struct NumberParts {
   bool negative = false;
   std::string_view mantissa;  // digits, underscores and at most one point
-  std::size_t mantissa_digits = 0;
   std::int64_t exponent = 0;  // of ten for decimal text, of two for hex
-  std::size_t exponent_digits = 0;
 };
 
 struct [[nodiscard]] LexResult {
@@ -97,27 +95,25 @@ std::size_t LexMantissa(std::string_view text, std::size_t& at,
   return digits;
 }
 
-// Reads an optional sign and decimal digits (underscores skipped) into the
-// parts' exponent. The value stops growing once it reaches `cap`; returns
-// false without a digit.
+// Reads an optional sign and decimal digits (underscores skipped). The value
+// stops growing once it reaches `cap`; returns false without a digit.
 bool LexExponent(std::string_view text, std::size_t& at, std::int64_t cap,
-                 NumberParts& parts) noexcept {
+                 std::int64_t& exponent) noexcept {
   bool negative = false;
   if (at < text.size() && IsSign(text[at])) negative = text[at++] == '-';
-  std::size_t digits = 0;
+  bool any_digit = false;
   std::int64_t value = 0;
   for (; at < text.size(); ++at) {
     const char c = text[at];
     if (IsDecimalDigit(c)) {
-      ++digits;
+      any_digit = true;
       if (value < cap) value = value * 10 + (c - '0');
     } else if (c != '_') {
       break;
     }
   }
-  parts.exponent = negative ? -value : value;
-  parts.exponent_digits = digits;
-  return digits > 0;
+  exponent = negative ? -value : value;
+  return any_digit;
 }
 
 // A decimal exponent stops accumulating once it reaches this value.
@@ -131,8 +127,7 @@ LexResult LexDecimal(std::string_view text) noexcept {
   std::size_t at = SignLength(text);
   result.parts.negative = at == 1 && text[0] == '-';
   const std::size_t start = at;
-  result.parts.mantissa_digits = LexMantissa(text, at, false);
-  if (result.parts.mantissa_digits == 0) {
+  if (LexMantissa(text, at, false) == 0) {
     // Letters of a partly taken word ("na5") are stray, not just missing.
     result.error = at == text.size() ? AngleError::kNoDigits
                                      : AngleError::kStrayCharacters;
@@ -141,7 +136,7 @@ LexResult LexDecimal(std::string_view text) noexcept {
   result.parts.mantissa = text.substr(start, at - start);
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
-    if (!LexExponent(text, at, kDecimalExponentCap, result.parts)) {
+    if (!LexExponent(text, at, kDecimalExponentCap, result.parts.exponent)) {
       result.error = AngleError::kExponentWithoutDigits;
       return result;
     }
@@ -156,8 +151,7 @@ LexResult LexHexadecimal(std::string_view text) noexcept {
   result.parts.negative = at == 1 && text[0] == '-';
   at += 2;  // the 0x prefix
   const std::size_t start = at;
-  result.parts.mantissa_digits = LexMantissa(text, at, true);
-  if (result.parts.mantissa_digits == 0) {
+  if (LexMantissa(text, at, true) == 0) {
     result.error = AngleError::kNoDigits;
     return result;
   }
@@ -171,7 +165,7 @@ LexResult LexHexadecimal(std::string_view text) noexcept {
     return result;
   }
   ++at;
-  if (!LexExponent(text, at, kBinaryExponentCap, result.parts)) {
+  if (!LexExponent(text, at, kBinaryExponentCap, result.parts.exponent)) {
     result.error = AngleError::kExponentWithoutDigits;
     return result;
   }
@@ -295,32 +289,57 @@ AngleConversion ConvertHexadecimalParts(const NumberParts& parts) {
                            'p');
 }
 
-// Texts without underscores (the caller's check), with no more digits than the
-// normal form would keep and an exponent below its cap mean the same number as
-// typed, so std::from_chars reads them directly (after the sign and 0x, which
-// it does not take). Returns false, leaving the long way, for anything it does
-// not read whole and for a value out of range, whose overflow or underflow the
-// long way tells apart.
-bool ConvertDirectly(std::string_view text, const NumberParts& parts,
-                     bool hexadecimal, AngleConversion& result) {
-  const std::size_t kept = hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
-  if (parts.mantissa_digits > kept || parts.exponent_digits > 4) return false;
-  const std::size_t skip = SignLength(text) + (hexadecimal ? 2 : 0);
-  const char* const first = text.data() + skip;
+// The usual texts, plain decimal or hexadecimal, go straight to
+// std::from_chars, which reads them as typed once the sign and 0x (which it
+// does not take) are skipped. It is only trusted where it means the same:
+// a digit or point must come first (so no word), a hexadecimal text must
+// carry its p, the exponent may have at most four digits (a longer one
+// follows the cap rule, unknown to from_chars), and the text must be short
+// enough for the normal form to keep every digit. An underscore stops
+// from_chars, so it never reads one. Returns false, leaving the long way,
+// for anything it does not read whole or reads as out of range: the long way
+// tells overflow from underflow and names each fault.
+bool ConvertDirectly(std::string_view text, AngleConversion& result) {
+  const std::size_t sign = SignLength(text);
+  const bool hexadecimal = IsHexadecimal(text);
+  const std::size_t start = sign + (hexadecimal ? 2 : 0);
+  if (start == text.size()) return false;
+  const char first = text[start];
+  if (first != '.' &&
+      !(hexadecimal ? IsHexDigit(first) : IsDecimalDigit(first))) {
+    return false;
+  }
+  // The exponent, read from the end: digits, a sign, the letter.
+  std::size_t at = text.size();
+  while (at > start && IsDecimalDigit(text[at - 1])) --at;
+  const std::size_t exponent_digits = text.size() - at;
+  if (at > start && IsSign(text[at - 1])) --at;
+  const char letter = at > start ? text[at - 1] : '\0';
+  const bool has_exponent =
+      exponent_digits > 0 && (hexadecimal ? letter == 'p' || letter == 'P'
+                                          : letter == 'e' || letter == 'E');
+  if (has_exponent && exponent_digits > 4) return false;
+  if (hexadecimal) {
+    if (!has_exponent || at - 1 - start > kKeptHexDigits) return false;
+  } else if (text.size() > kKeptDecimalDigits) {
+    return false;
+  }
   const char* const last = text.data() + text.size();
   double magnitude = 0.0;
   const auto [end, error] = std::from_chars(
-      first, last, magnitude,
+      text.data() + start, last, magnitude,
       hexadecimal ? std::chars_format::hex : std::chars_format::general);
   if (error != std::errc() || end != last) return false;
-  result = {Signed(parts.negative, magnitude), AngleError::kNone};
+  result = {Signed(sign == 1 && text[0] == '-', magnitude), AngleError::kNone};
   return true;
 }
 
-// Words, then decimal or hexadecimal text; underscores already checked.
+// Words, then decimal or hexadecimal text.
 AngleConversion ConvertNumber(std::string_view text) {
-  const bool underscores = text.find('_') != std::string_view::npos;
-  if (underscores && !UnderscoresBetweenDigits(text)) {
+  AngleConversion direct;
+  if (ConvertDirectly(text, direct)) return direct;
+  if (text.find('_') != std::string_view::npos &&
+      !UnderscoresBetweenDigits(text)) {
     return {0.0, AngleError::kMisplacedUnderscore};
   }
   const std::size_t sign = SignLength(text);
@@ -331,20 +350,13 @@ AngleConversion ConvertNumber(std::string_view text) {
   if (EqualsIgnoringCase(text, "nan")) {
     return {std::numeric_limits<double>::quiet_NaN(), AngleError::kNone};
   }
-  AngleConversion direct;
   if (IsHexadecimal(text)) {
     const LexResult lexed = LexHexadecimal(text);
     if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
-    if (!underscores && ConvertDirectly(text, lexed.parts, true, direct)) {
-      return direct;
-    }
     return ConvertHexadecimalParts(lexed.parts);
   }
   const LexResult lexed = LexDecimal(text);
   if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
-  if (!underscores && ConvertDirectly(text, lexed.parts, false, direct)) {
-    return direct;
-  }
   return ConvertDecimalParts(lexed.parts);
 }
 
@@ -369,7 +381,18 @@ bool ParsePowerOfTwoExponent(std::string_view text, int& exponent) noexcept {
 }  // namespace
 
 AngleConversion ConvertAngleText(std::string_view text) {
-  const std::size_t p = text.find('p');
+  // Typed angles are short: a plain loop finds the p sooner than a call.
+  std::size_t p = std::string_view::npos;
+  if (text.size() <= 16) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == 'p') {
+        p = i;
+        break;
+      }
+    }
+  } else {
+    p = text.find('p');
+  }
   const bool power_of_two_form = p != std::string_view::npos &&
                                  text.find('x') == std::string_view::npos &&
                                  text.find('X') == std::string_view::npos;

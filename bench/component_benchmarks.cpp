@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -248,6 +249,127 @@ void BM_FromChars(benchmark::State& state) {
 BENCHMARK(BM_FromChars)->DenseRange(0, 2);
 
 // ---------------------------------------------------------------------------
+// The same pairs, measured turn about
+// ---------------------------------------------------------------------------
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs the measured batch and its reference batch in turn, in alternating
+// order, and reports the median of the per-turn time ratios as "ratio":
+// whatever else the machine does lands on both sides of most turns, which
+// two benchmarks timed apart cannot promise.
+template <typename Measured, typename Reference>
+void MeasurePair(benchmark::State& state, Measured measured,
+                 Reference reference) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios;
+  bool measured_first = true;
+  for (auto _ : state) {
+    std::chrono::duration<double> measured_time{};
+    std::chrono::duration<double> reference_time{};
+    if (measured_first) {
+      const auto start = Clock::now();
+      measured();
+      const auto middle = Clock::now();
+      reference();
+      const auto end = Clock::now();
+      measured_time = middle - start;
+      reference_time = end - middle;
+    } else {
+      const auto start = Clock::now();
+      reference();
+      const auto middle = Clock::now();
+      measured();
+      const auto end = Clock::now();
+      reference_time = middle - start;
+      measured_time = end - middle;
+    }
+    measured_first = !measured_first;
+    ratios.push_back(measured_time.count() / reference_time.count());
+  }
+  state.counters["ratio"] = Median(ratios);
+}
+
+void BM_PairNumberText(benchmark::State& state) {
+  const std::vector<double>& values = RandomDoubles();
+  MeasurePair(
+      state,
+      [&values] {
+        for (const double value : values) {
+          const console::NumberTextBuffer text = console::NumberText(value);
+          benchmark::DoNotOptimize(text);
+        }
+      },
+      [&values] {
+        for (const double value : values) {
+          std::array<char, console::kNumberTextCapacity> text;
+          const auto result =
+              std::to_chars(text.data(), text.data() + text.size(), value,
+                            std::chars_format::scientific);
+          benchmark::DoNotOptimize(text);
+          benchmark::DoNotOptimize(result);
+        }
+      });
+}
+BENCHMARK(BM_PairNumberText);
+
+void FromCharsBatch(const AngleTexts& texts) {
+  for (const std::string& text : texts.reference) {
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(),
+                                        value, texts.format);
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+void BM_PairScanOperands(benchmark::State& state) {
+  const AngleTexts& texts = AngleGroup(state.range(0));
+  std::vector<std::string> inputs;
+  for (const std::string& text : texts.typed) {
+    inputs.push_back(bench::Join({"k ", text}));
+  }
+  std::string keyword;
+  double angle = 0.0;
+  MeasurePair(
+      state,
+      [&] {
+        for (const std::string& input : inputs) {
+          MemorySource source(input);
+          const console::ScanResult result =
+              console::ScanOperands(source, keyword, angle);
+          benchmark::DoNotOptimize(result);
+          benchmark::DoNotOptimize(angle);
+        }
+      },
+      [&texts] { FromCharsBatch(texts); });
+  state.SetLabel(kAngleGroupNames[state.range(0)]);
+}
+BENCHMARK(BM_PairScanOperands)->DenseRange(0, 2);
+
+void BM_PairConvertAngleText(benchmark::State& state) {
+  const AngleTexts& texts = AngleGroup(state.range(0));
+  MeasurePair(
+      state,
+      [&texts] {
+        for (const std::string& text : texts.typed) {
+          const console::AngleConversion result =
+              console::ConvertAngleText(text);
+          benchmark::DoNotOptimize(result);
+        }
+      },
+      [&texts] { FromCharsBatch(texts); });
+  state.SetLabel(kAngleGroupNames[state.range(0)]);
+}
+BENCHMARK(BM_PairConvertAngleText)->DenseRange(0, 2);
+
+// ---------------------------------------------------------------------------
 // Function values
 // ---------------------------------------------------------------------------
 
@@ -379,12 +501,27 @@ class GoalReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const double nanoseconds =
           run.GetAdjustedCPUTime() * NanosecondsPer(run.time_unit);
+      const auto ratio = run.counters.find("ratio");
       if (run.run_type == Run::RT_Iteration) {
         samples_[run.run_name.str()].push_back(nanoseconds);
+        if (ratio != run.counters.end()) {
+          ratios_[run.run_name.str()].push_back(ratio->second.value);
+        }
       } else if (run.aggregate_name == "median") {
         medians_[run.run_name.str()] = nanoseconds;
+        if (ratio != run.counters.end()) {
+          median_ratios_[run.run_name.str()] = ratio->second.value;
+        }
       }
     }
+  }
+
+  // Median of a pair's "ratio" counter, or 0 when it did not run.
+  [[nodiscard]] double Ratio(const std::string& name) const {
+    const auto median = median_ratios_.find(name);
+    if (median != median_ratios_.end()) return median->second;
+    const auto found = ratios_.find(name);
+    return found == ratios_.end() ? 0.0 : Median(found->second);
   }
 
   // Median nanoseconds per iteration, or 0 when the benchmark did not run.
@@ -417,15 +554,21 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, std::vector<double>> samples_;
   std::map<std::string, double> medians_;
+  std::map<std::string, std::vector<double>> ratios_;
+  std::map<std::string, double> median_ratios_;
 };
 
+// The goal from the pair measured turn about; beside it, as a figure, the
+// same ratio from the two benchmarks timed apart.
 void PrintRatio(const GoalReporter& reporter, const char* goal,
-                const std::string& measured, const std::string& reference,
-                double limit) {
+                const std::string& pair, const std::string& measured,
+                const std::string& reference, double limit) {
+  const double ratio = reporter.Ratio(pair);
+  if (ratio != 0.0) bench::PrintGoal(goal, ratio, limit);
   const double numerator = reporter.Nanoseconds(measured);
   const double denominator = reporter.Nanoseconds(reference);
   if (numerator == 0.0 || denominator == 0.0) return;
-  bench::PrintGoal(goal, numerator / denominator, limit);
+  bench::PrintFigure("  the same, timed apart", numerator / denominator);
 }
 
 void PrintMicroseconds(const GoalReporter& reporter, const char* goal,
@@ -457,8 +600,8 @@ void PrintLinearity(const GoalReporter& reporter, const char* goal,
 
 void PrintGoals(const GoalReporter& reporter) {
   bench::PrintGoalHeader();
-  PrintRatio(reporter, "NumberText / to_chars scientific", "BM_NumberText",
-             "BM_ToCharsScientific", 1.3);
+  PrintRatio(reporter, "NumberText / to_chars scientific", "BM_PairNumberText",
+             "BM_NumberText", "BM_ToCharsScientific", 1.3);
   const char* const scan_goals[] = {
       "ScanOperands angle / from_chars, typical",
       "ScanOperands angle / from_chars, long digits",
@@ -470,9 +613,11 @@ void PrintGoals(const GoalReporter& reporter) {
   for (int group = 0; group < 3; ++group) {
     const std::string arg = bench::Join({"/", std::to_string(group)});
     PrintRatio(reporter, scan_goals[group],
+               bench::Join({"BM_PairScanOperands", arg}),
                bench::Join({"BM_ScanOperands", arg}),
                bench::Join({"BM_FromChars", arg}), 2.0);
     PrintRatio(reporter, convert_goals[group],
+               bench::Join({"BM_PairConvertAngleText", arg}),
                bench::Join({"BM_ConvertAngleText", arg}),
                bench::Join({"BM_FromChars", arg}), 2.0);
     // How much of the reading is the byte-at-a-time source by itself.

@@ -56,6 +56,9 @@ struct FaultRow {
   std::string unread;
   int exit_status = 0;
   int signal = 0;
+  // Builds a huge input only when its row runs: the test process is forked
+  // to start the program, and its size would count in the program's peak.
+  std::string (*make_input)() = nullptr;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
@@ -150,28 +153,33 @@ const FaultRow kRows[] = {
      {},
      kNoCalculation,
      "\x80 60"},
-    {"EightMebibyteKeyword", std::string(kEightMebibytes, 'k') + " 60\nrest",
-     Options(InputKind::kFile, OutputKind::kPipe), kNoCalculation, "rest"},
-    {"EightMebibyteAngle",
-     "cos " + std::string(kEightMebibytes, '9') + "\nrest",
-     Options(InputKind::kFile, OutputKind::kPipe), kCosine0, "rest"},
+    {"EightMebibyteKeyword", "", Options(InputKind::kFile, OutputKind::kPipe),
+     kNoCalculation, "rest", 0, 0,
+     [] { return std::string(kEightMebibytes, 'k') + " 60\nrest"; }},
+    // Far beyond the largest double: converted without holding more digits.
+    {"EightMebibyteAngle", "", Options(InputKind::kFile, OutputKind::kPipe),
+     kCosine0, "rest", 0, 0,
+     [] { return "cos " + std::string(kEightMebibytes, '9') + "\nrest"; }},
 };
 
 class FaultMatrix : public testing::TestWithParam<FaultRow> {};
 
 TEST_P(FaultMatrix, EndsAsExpected) {
   const FaultRow& row = GetParam();
-  const auto outcome = harness::RunQuorval(row.input, row.options);
+  const std::string input =
+      row.make_input != nullptr ? row.make_input() : row.input;
+  const auto outcome = harness::RunQuorval(input, row.options);
   EXPECT_EQ(outcome.output, row.output);
   EXPECT_EQ(outcome.unread, row.unread);
   EXPECT_EQ(outcome.exit_status, row.exit_status);
   EXPECT_EQ(outcome.signal, row.signal);
   // Input is held one operand at a time: memory grows with the input, not
-  // beyond a small multiple of it.
+  // beyond a small multiple of it. The peak includes the test process as it
+  // was when forked, so the bound is generous.
 #ifndef QUORVAL_SANITIZED  // the sanitizers' own memory would dominate
   if (!harness::HasLauncher()) {
     const long limit_kib =
-        (64L << 10) + 4 * static_cast<long>(row.input.size() >> 10);
+        (64L << 10) + 4 * static_cast<long>(input.size() >> 10);
     EXPECT_LT(outcome.peak_rss_kib, limit_kib);
   }
 #endif

@@ -99,8 +99,8 @@ std::string QuorvalCommandForDisplay() {
 
 RunOutcome RunQuorval(std::string_view input, const RunOptions& options) {
   RunOutcome outcome;
-  int input_fd = -1;   // what the child gets as descriptor 0
-  int feed_fd = -1;    // the parent's writing end of an input pipe
+  int input_fd = -1;  // what the child gets as descriptor 0
+  int feed_fd = -1;   // the parent's writing end of an input pipe
   if (options.input_kind == InputKind::kFile) {
     char path[] = "/tmp/quorval-input-XXXXXX";
     input_fd = mkstemp(path);
@@ -137,8 +137,8 @@ RunOutcome RunQuorval(std::string_view input, const RunOptions& options) {
     } else {
       close(STDOUT_FILENO);
     }
-    signal(SIGPIPE, options.pipe_signal == PipeSignal::kIgnored ? SIG_IGN
-                                                                : SIG_DFL);
+    signal(SIGPIPE,
+           options.pipe_signal == PipeSignal::kIgnored ? SIG_IGN : SIG_DFL);
     sigset_t mask;
     sigemptyset(&mask);
     if (options.pipe_signal == PipeSignal::kBlocked) sigaddset(&mask, SIGPIPE);
@@ -198,7 +198,8 @@ TerminalOutcome RunQuorvalOnTerminal(std::string_view typed) {
   const std::string prompt =
       "Select a function, press space and enter an angle degree: \n";
   char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto quiet_since = std::chrono::steady_clock::time_point::max();
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd request{master, POLLIN, 0};

@@ -37,10 +37,10 @@ struct RunOptions {
 };
 
 struct RunOutcome {
-  std::string output;       // everything written to standard output
-  std::string unread;       // what standard input still held afterwards
-  int exit_status = -1;     // when the process exited
-  int signal = 0;           // when a signal ended it
+  std::string output;    // everything written to standard output
+  std::string unread;    // what standard input still held afterwards
+  int exit_status = -1;  // when the process exited
+  int signal = 0;        // when a signal ended it
 };
 
 // The command that starts the calculator (an emulator may come first).

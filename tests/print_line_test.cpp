@@ -23,7 +23,7 @@ class PipeCapture {
     close(ends_[0]);
     if (ends_[1] >= 0) close(ends_[1]);
   }
-  int write_end() const { return ends_[1]; }
+  [[nodiscard]] int write_end() const { return ends_[1]; }
   std::string Drain() {
     close(ends_[1]);
     ends_[1] = -1;

@@ -34,9 +34,11 @@ class MemorySource final : public console::ByteSource {
     return console::ByteStatus::kByte;
   }
 
-  std::size_t consumed() const { return consumed_; }
-  std::string_view rest() const { return bytes_.substr(consumed_); }
-  std::size_t reads() const { return reads_; }
+  [[nodiscard]] std::size_t consumed() const { return consumed_; }
+  [[nodiscard]] std::string_view rest() const {
+    return bytes_.substr(consumed_);
+  }
+  [[nodiscard]] std::size_t reads() const { return reads_; }
 
  private:
   std::string_view bytes_;

@@ -128,7 +128,9 @@ LexResult LexDecimal(std::string_view text) noexcept {
   result.parts.negative = at == 1 && text[0] == '-';
   const std::size_t start = at;
   if (LexMantissa(text, at, false) == 0) {
-    result.error = AngleError::kNoDigits;
+    // Letters of a partly taken word ("na5") are stray, not just missing.
+    result.error = at == text.size() ? AngleError::kNoDigits
+                                     : AngleError::kStrayCharacters;
     return result;
   }
   result.parts.mantissa = text.substr(start, at - start);

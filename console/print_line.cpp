@@ -18,14 +18,16 @@ namespace {
 // Lines of the dialogue fit here; only a longer one goes to the heap.
 constexpr std::size_t kStackLineCapacity = 256;
 
-std::size_t LineLength(std::initializer_list<LineOperand> operands) noexcept {
-  // The separators and the line feed: one byte per operand (one for none).
-  std::size_t length = operands.size() == 0 ? 1 : operands.size();
+// Room enough for the line: numbers are counted at their longest, so each
+// one is formatted only once, while the line is assembled.
+std::size_t LineCapacity(std::initializer_list<LineOperand> operands) noexcept {
+  std::size_t capacity = 1;  // the line feed
   for (const LineOperand& operand : operands) {
-    length += operand.IsNumber() ? NumberText(operand.Number()).length
-                                 : operand.Text().size();
+    capacity += 1;  // a separator (one too many is harmless)
+    capacity +=
+        operand.IsNumber() ? kNumberTextCapacity : operand.Text().size();
   }
-  return length;
+  return capacity;
 }
 
 std::size_t AssembleLine(std::initializer_list<LineOperand> operands,
@@ -97,16 +99,14 @@ PrintResult WriteAll(int fd, const char* bytes, std::size_t length) noexcept {
 }  // namespace
 
 PrintResult PrintLineTo(int fd, std::initializer_list<LineOperand> operands) {
-  const std::size_t length = LineLength(operands);
-  if (length <= kStackLineCapacity) {
+  const std::size_t capacity = LineCapacity(operands);
+  if (capacity <= kStackLineCapacity) {
     char line[kStackLineCapacity];
-    AssembleLine(operands, line);
-    return WriteAll(fd, line, length);
+    return WriteAll(fd, line, AssembleLine(operands, line));
   }
-  const std::unique_ptr<char[]> line(new (std::nothrow) char[length]);
+  const std::unique_ptr<char[]> line(new (std::nothrow) char[capacity]);
   if (!line) return {0, PrintError::kNoMemory};
-  AssembleLine(operands, line.get());
-  return WriteAll(fd, line.get(), length);
+  return WriteAll(fd, line.get(), AssembleLine(operands, line.get()));
 }
 
 PrintResult PrintLine(std::initializer_list<LineOperand> operands) {

@@ -1,1 +1,226 @@
+// Converting a collected angle text: every accepted form, every rejection,
+// and correct rounding checked against MPFR as an independent reference.
 #include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "console/console.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using console::AngleError;
+using console::ConvertAngleText;
+using test_support::FromBits;
+using test_support::ToBits;
+
+struct ConversionCase {
+  std::string text;
+  double value;  // compared bit for bit (any NaN matches a NaN)
+  AngleError error = AngleError::kNone;
+};
+
+void PrintTo(const ConversionCase& row, std::ostream* out) {
+  *out << testing::PrintToString(row.text);
+}
+
+class AngleTextTable : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(AngleTextTable, Converts) {
+  const auto result = ConvertAngleText(GetParam().text);
+  EXPECT_EQ(result.error, GetParam().error);
+  if (GetParam().error != AngleError::kNone) return;
+  if (std::isnan(GetParam().value)) {
+    EXPECT_TRUE(std::isnan(result.value));
+  } else {
+    EXPECT_EQ(ToBits(result.value), ToBits(GetParam().value)) << result.value;
+  }
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kSmallestSubnormal = FromBits(1);
+
+ConversionCase Fails(std::string text, AngleError error) {
+  return {std::move(text), 0.0, error};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, AngleTextTable,
+    testing::Values(
+        ConversionCase{"45", 45}, ConversionCase{"-30", -30},
+        ConversionCase{"+30", 30}, ConversionCase{"2.5", 2.5},
+        ConversionCase{".5", 0.5}, ConversionCase{"5.", 5},
+        ConversionCase{"1e2", 100}, ConversionCase{"1E2", 100},
+        ConversionCase{"1e+2", 100}, ConversionCase{"25e-1", 2.5},
+        ConversionCase{"007", 7}, ConversionCase{"-0", -0.0},
+        ConversionCase{"0.000", 0.0},
+        // Underscores between digits are ignored.
+        ConversionCase{"1_000", 1000}, ConversionCase{"1e1_0", 1e10},
+        ConversionCase{"1_2.3_4", 12.34}, ConversionCase{"0x_1p0", 1},
+        ConversionCase{"0xa_bp0", 171},
+        // Hexadecimal with its binary exponent.
+        ConversionCase{"0x1p4", 16}, ConversionCase{"0X1P4", 16},
+        ConversionCase{"0x1.8p1", 3}, ConversionCase{"-0x.8p0", -0.5},
+        ConversionCase{"0x1.p-1", 0.5}, ConversionCase{"0xFFp0", 255},
+        ConversionCase{"-0x0p0", -0.0},
+        // A decimal times a power of two.
+        ConversionCase{"1.5p3", 12}, ConversionCase{"1.5p-1", 0.75},
+        ConversionCase{"1_0p3", 80}, ConversionCase{"1p+3", 8},
+        ConversionCase{"1p0003", 8}, ConversionCase{"1e1p1", 20},
+        ConversionCase{"1p1024", kInfinity},
+        ConversionCase{"-1p1024", -kInfinity},
+        ConversionCase{"1p2147483647", kInfinity},
+        ConversionCase{"1p-2147483648", 0.0}, ConversionCase{"-1p-2000", -0.0},
+        // 2^-1075 lies halfway between zero and the smallest subnormal.
+        ConversionCase{"1p-1075", 0.0},
+        ConversionCase{"1.5p-1075", kSmallestSubnormal},
+        ConversionCase{"1p-1074", kSmallestSubnormal},
+        // Words, in any case.
+        ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
+        ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
+        ConversionCase{"nan", kNaN}, ConversionCase{"NaN", kNaN},
+        // Rounding: ties to even, any number of digits.
+        ConversionCase{"9007199254740993", 9007199254740992.0},
+        ConversionCase{"9007199254740995", 9007199254740996.0},
+        ConversionCase{
+            "1.00000000000000011102230246251565404236316680908203125", 1.0},
+        ConversionCase{
+            "1.00000000000000011102230246251565404236316680908203125" +
+                std::string(1000, '0') + "1",
+            FromBits(0x3FF0000000000001)},
+        ConversionCase{"0x1.00000000000008p0", 1.0},
+        ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
+                       FromBits(0x3FF0000000000001)},
+        ConversionCase{"0x1.00000000000018p0", FromBits(0x3FF0000000000002)},
+        ConversionCase{"0." + std::string(2000, '0') + "1e2001", 1.0},
+        ConversionCase{std::string(3000, '0') + "12.5", 12.5},
+        // Range: the largest double, the subnormals, underflow to zero.
+        ConversionCase{"1.7976931348623157e308", FromBits(0x7FEFFFFFFFFFFFFF)},
+        ConversionCase{"1.797693134862315807e308",
+                       FromBits(0x7FEFFFFFFFFFFFFF)},
+        ConversionCase{"1e-310", 1e-310},
+        ConversionCase{"2.4703282292062328e-324", kSmallestSubnormal},
+        ConversionCase{"2.4703282292062327e-324", 0.0},
+        ConversionCase{"1e-400", 0.0}, ConversionCase{"-1e-400", -0.0},
+        ConversionCase{"0x1p-1074", kSmallestSubnormal},
+        ConversionCase{"0x1p-1075", 0.0},
+        ConversionCase{"0x1.8p-1075", kSmallestSubnormal},
+        ConversionCase{"0x1.fffffffffffffp1023", FromBits(0x7FEFFFFFFFFFFFFF)},
+        ConversionCase{"0x1p-99999999999999999999", 0.0},
+        ConversionCase{"0x0p99999999999999999999", 0.0},
+        ConversionCase{"0e99999", 0.0},
+        // The decimal exponent stops growing at 10000; leading zeros are free.
+        ConversionCase{"1e0000000000000000005", 100000},
+        ConversionCase{"0." + std::string(10004, '0') + "1e1000000", 1e-5},
+        ConversionCase{"0." + std::string(10000, '0') + "1e10010", 1e9}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rejected, AngleTextTable,
+    testing::Values(
+        Fails("", AngleError::kNoDigits), Fails("+", AngleError::kNoDigits),
+        Fails("-", AngleError::kNoDigits), Fails(".", AngleError::kNoDigits),
+        Fails("+.", AngleError::kNoDigits), Fails("0x", AngleError::kNoDigits),
+        Fails("0x.p1", AngleError::kNoDigits),
+        Fails("1__0", AngleError::kMisplacedUnderscore),
+        Fails("_1", AngleError::kMisplacedUnderscore),
+        Fails("1_", AngleError::kMisplacedUnderscore),
+        Fails("1_.5", AngleError::kMisplacedUnderscore),
+        Fails("1._5", AngleError::kMisplacedUnderscore),
+        Fails("1_e5", AngleError::kMisplacedUnderscore),
+        Fails("1e_5", AngleError::kMisplacedUnderscore),
+        Fails("-_1", AngleError::kMisplacedUnderscore),
+        Fails("0x1_p0", AngleError::kMisplacedUnderscore),
+        Fails("1.5p1_0", AngleError::kBadPowerOfTwoExponent),
+        Fails("1.5p", AngleError::kBadPowerOfTwoExponent),
+        Fails("1p-", AngleError::kBadPowerOfTwoExponent),
+        Fails("1p2147483648", AngleError::kBadPowerOfTwoExponent),
+        Fails("1p-2147483649", AngleError::kBadPowerOfTwoExponent),
+        Fails("p3", AngleError::kNoDigits),
+        Fails("1.5P3", AngleError::kStrayCharacters),
+        Fails("na5", AngleError::kStrayCharacters),
+        Fails("in5", AngleError::kStrayCharacters),
+        Fails("-nan", AngleError::kStrayCharacters),
+        Fails("infinity", AngleError::kStrayCharacters),
+        Fails("1.2.3", AngleError::kStrayCharacters),
+        Fails("12e", AngleError::kExponentWithoutDigits),
+        Fails("12e+", AngleError::kExponentWithoutDigits),
+        Fails("0x1p", AngleError::kExponentWithoutDigits),
+        Fails("0x10", AngleError::kMissingBinaryExponent),
+        Fails("0x1e5", AngleError::kMissingBinaryExponent),
+        Fails("1e400", AngleError::kOutOfRange),
+        Fails("1.8e308", AngleError::kOutOfRange),
+        Fails("1.797693134862315808e308", AngleError::kOutOfRange),
+        Fails("1e100000", AngleError::kOutOfRange),
+        Fails("0x1p1024", AngleError::kOutOfRange),
+        Fails("-0x1p99999999999999999999", AngleError::kOutOfRange),
+        Fails("1e400p-2000", AngleError::kOutOfRange)));
+
+// ---------------------------------------------------------------------------
+// Correct rounding against MPFR, which parses decimal and hexadecimal text
+// exactly and rounds once into the double range (subnormals included).
+// ---------------------------------------------------------------------------
+
+double MpfrReference(const std::string& text, int base) {
+  const mpfr_exp_t saved_min = mpfr_get_emin();
+  const mpfr_exp_t saved_max = mpfr_get_emax();
+  mpfr_set_emin(-1073);
+  mpfr_set_emax(1024);
+  mpfr_t value;
+  mpfr_init2(value, 53);
+  const int ternary =
+      mpfr_strtofr(value, text.c_str(), nullptr, base, MPFR_RNDN);
+  mpfr_subnormalize(value, ternary, MPFR_RNDN);
+  const double result = mpfr_get_d(value, MPFR_RNDN);
+  mpfr_clear(value);
+  mpfr_set_emin(saved_min);
+  mpfr_set_emax(saved_max);
+  return result;
+}
+
+std::string RandomDigits(std::mt19937_64& random, std::size_t count,
+                         const char* alphabet, std::size_t alphabet_size) {
+  std::string digits;
+  for (std::size_t i = 0; i < count; ++i) {
+    digits += alphabet[random() % alphabet_size];
+  }
+  return digits;
+}
+
+// Texts near the edges of the double range and near rounding boundaries
+// (long mantissas), in both bases; each must round like MPFR.
+TEST(AngleText, RandomTextsRoundLikeMpfr) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const bool hexadecimal = i % 2 == 1;
+    const auto digit_count =
+        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
+    std::string mantissa =
+        hexadecimal ? RandomDigits(random, digit_count, "0123456789abcdef", 16)
+                    : RandomDigits(random, digit_count, "0123456789", 10);
+    const auto point =
+        static_cast<std::size_t>(random() % (mantissa.size() + 1));
+    mantissa = mantissa.substr(0, point) + '.' + mantissa.substr(point);
+    const long exponent = hexadecimal
+                              ? static_cast<long>(random() % 2400) - 1200
+                              : static_cast<long>(random() % 700) - 350;
+    const std::string body =
+        mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
+    const std::string text = (hexadecimal ? "0x" : "") + body;
+
+    const double expected = MpfrReference(body, hexadecimal ? 16 : 10);
+    const auto result = ConvertAngleText(text);
+    if (std::isinf(expected)) {
+      EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
+    } else {
+      ASSERT_EQ(result.error, AngleError::kNone) << text;
+      ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
+    }
+  }
+}
+
+}  // namespace

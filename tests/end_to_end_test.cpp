@@ -1,12 +1,11 @@
 // The built calculator, run as a user runs it: every byte of the transcript,
 // the exit status and what is left unread on standard input.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <initializer_list>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/process_harness.h"
 
@@ -85,8 +84,9 @@ TEST_P(Transcript, IsExactFromPipeAndFile) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogue, Transcript,
     testing::Values(
-        TranscriptCase{"cos 60\n", Calculation("cos", "60", "1.0471975511965976",
-                                               "0.5000000000000001")},
+        TranscriptCase{"cos 60\n",
+                       Calculation("cos", "60", "1.0471975511965976",
+                                   "0.5000000000000001")},
         TranscriptCase{"cos 0\n", Calculation("cos", "0", "0", "1")},
         TranscriptCase{"sin 0", Calculation("sin", "0", "0", "0")},
         TranscriptCase{"tng 0", Calculation("tng", "0", "0", "0")},
@@ -95,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"tng -0\n", Calculation("tng", "-0", "-0", "-0")},
         TranscriptCase{"cos -0\n", Calculation("cos", "-0", "-0", "1")},
         TranscriptCase{"ctng -0\n", Calculation("ctng", "-0", "-0", "-Inf")},
-        TranscriptCase{"tng 45\n", Calculation("tng", "45", "0.7853981633974483",
-                                               "0.9999999999999999")},
-        TranscriptCase{"sin 30\n", Calculation("sin", "30", "0.5235987755982988",
-                                               "0.49999999999999994")},
+        TranscriptCase{"tng 45\n",
+                       Calculation("tng", "45", "0.7853981633974483",
+                                   "0.9999999999999999")},
+        TranscriptCase{"sin 30\n",
+                       Calculation("sin", "30", "0.5235987755982988",
+                                   "0.49999999999999994")},
         TranscriptCase{"cos 90\n",
                        Calculation("cos", "90", "1.5707963267948966",
                                    "6.123233995736766e-17")},
@@ -110,14 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1.2246467991473532e-16")},
         TranscriptCase{"cos 3\n", Calculation("cos", "3", "0.05235987755982989",
                                               "0.9986295347545738")},
-        TranscriptCase{"ctng inf\n", Calculation("ctng", "+Inf", "+Inf", "NaN")},
+        TranscriptCase{"ctng inf\n",
+                       Calculation("ctng", "+Inf", "+Inf", "NaN")},
         TranscriptCase{"sin -INF\n", Calculation("sin", "-Inf", "-Inf", "NaN")},
         TranscriptCase{"cos nan\n", Calculation("cos", "NaN", "NaN", "NaN")},
         TranscriptCase{"cos 1e300\n",
                        Calculation("cos", "1e+300", "1.7453292519943297e+298",
                                    "-0.6655474249461905")},
-        TranscriptCase{"sin 0x1p4\n", Calculation("sin", "16", "0.2792526803190927",
-                                                  "0.27563735581699916")},
+        TranscriptCase{"sin 0x1p4\n",
+                       Calculation("sin", "16", "0.2792526803190927",
+                                   "0.27563735581699916")},
         // Missing or malformed angles leave it at zero.
         TranscriptCase{"cos", Calculation("cos", "0", "0", "1")},
         TranscriptCase{"cos \n\n", Calculation("cos", "0", "0", "1")},
@@ -127,10 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"\n\n  cos\n\n\t60\n",
                        Calculation("cos", "60", "1.0471975511965976",
                                    "0.5000000000000001")},
-        TranscriptCase{"cos\xC2\xA0" "60", Calculation("cos", "60",
-                                                        "1.0471975511965976",
-                                                        "0.5000000000000001")},
-        TranscriptCase{"cos\xE3\x80\x80" "60",
+        TranscriptCase{"cos\xC2\xA0"
+                       "60",
+                       Calculation("cos", "60", "1.0471975511965976",
+                                   "0.5000000000000001")},
+        TranscriptCase{"cos\xE3\x80\x80"
+                       "60",
                        Calculation("cos", "60", "1.0471975511965976",
                                    "0.5000000000000001")},
         TranscriptCase{"sin 30 tng 45\n",
@@ -146,8 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"tan 30\n", NoCalculation()},
         TranscriptCase{"cot 30\n", NoCalculation()},
         TranscriptCase{"cos30\n", NoCalculation()},
-        TranscriptCase{"\xEF\xBB\xBF" "cos 30\n", NoCalculation()},
-        TranscriptCase{"cos\xE2\x80\x8B" "30\n", NoCalculation()},
+        TranscriptCase{"\xEF\xBB\xBF"
+                       "cos 30\n",
+                       NoCalculation()},
+        TranscriptCase{"cos\xE2\x80\x8B"
+                       "30\n",
+                       NoCalculation()},
         TranscriptCase{"co\xFFs 30\n", NoCalculation()},
         TranscriptCase{std::string("cos\0 30", 7), NoCalculation()}));
 
@@ -176,20 +186,16 @@ TEST_P(UnreadInput, StaysInStandardInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogue, UnreadInput,
-    testing::Values(UnreadCase{"cos 30\nnext line\n", "next line\n"},
-                    UnreadCase{"sin 30 tng 45\n", "tng 45\n"},
-                    UnreadCase{"cos 30\r\nrest", "\nrest"},
-                    UnreadCase{"cos 30", ""},
-                    UnreadCase{"cos infinity\n", "inity\n"},
-                    UnreadCase{"cos nana", "a"},
-                    UnreadCase{"cos 12abc", "bc"},
-                    UnreadCase{"cos -nan", "an"},
-                    UnreadCase{"cos 1.2.3\n", "3\n"},
-                    UnreadCase{"cos\n\n60\n", ""},
-                    // The angle is read whatever the keyword.
-                    UnreadCase{"COS 30\n", ""},
-                    UnreadCase{"nonsense\nmore", "ore"},
-                    UnreadCase{"   ", ""}));
+    testing::Values(
+        UnreadCase{"cos 30\nnext line\n", "next line\n"},
+        UnreadCase{"sin 30 tng 45\n", "tng 45\n"},
+        UnreadCase{"cos 30\r\nrest", "\nrest"}, UnreadCase{"cos 30", ""},
+        UnreadCase{"cos infinity\n", "inity\n"}, UnreadCase{"cos nana", "a"},
+        UnreadCase{"cos 12abc", "bc"}, UnreadCase{"cos -nan", "an"},
+        UnreadCase{"cos 1.2.3\n", "3\n"}, UnreadCase{"cos\n\n60\n", ""},
+        // The angle is read whatever the keyword.
+        UnreadCase{"COS 30\n", ""}, UnreadCase{"nonsense\nmore", "ore"},
+        UnreadCase{"   ", ""}));
 
 TEST(Dialogue, ClosedStandardInputStillCompletes) {
   RunOptions options;
@@ -245,9 +251,9 @@ TEST(Dialogue, NonBlockingOutputToSlowReaderLosesNothing) {
 TEST(Dialogue, TerminalShowsPromptBeforeInputThenTheRest) {
   const auto outcome = harness::RunQuorvalOnTerminal("cos 60\n");
   EXPECT_EQ(outcome.before_typing, kGreeting);
-  EXPECT_EQ(kGreeting + outcome.after_typing,
-            Calculation("cos", "60", "1.0471975511965976",
-                        "0.5000000000000001"));
+  EXPECT_EQ(
+      kGreeting + outcome.after_typing,
+      Calculation("cos", "60", "1.0471975511965976", "0.5000000000000001"));
   EXPECT_EQ(outcome.exit_status, 0);
 }
 

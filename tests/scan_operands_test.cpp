@@ -1,1 +1,289 @@
+// Reading the keyword and the angle: what is stored, what is reported and
+// exactly how many bytes are taken from the source.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "console/console.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using console::ScanError;
+using console::ScanOperands;
+using test_support::FromBits;
+using test_support::MemorySource;
+using test_support::ToBits;
+
+// Destinations start with values that no input produces by accident, so a
+// test sees whether they were left alone.
+constexpr double kUntouched = 777.0;
+const std::string kOldKeyword = "old";
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void ExpectSameDouble(double actual, double expected) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual)) << actual;
+  } else {
+    EXPECT_EQ(ToBits(actual), ToBits(expected)) << actual;
+  }
+}
+
+struct AngleCase {
+  std::string typed;  // what follows "cos "
+  double angle;       // kUntouched when the text does not convert
+  std::string unread;
+};
+
+void PrintTo(const AngleCase& row, std::ostream* out) {
+  *out << testing::PrintToString(row.typed);
+}
+
+class AngleReading : public testing::TestWithParam<AngleCase> {};
+
+TEST_P(AngleReading, StoresTheAngleAndStopsAfterOneCharacter) {
+  const std::string input = "cos " + GetParam().typed;
+  MemorySource source(input);
+  std::string keyword = kOldKeyword;
+  double angle = kUntouched;
+  const auto result = ScanOperands(source, keyword, angle);
+  EXPECT_EQ(keyword, "cos");
+  ExpectSameDouble(angle, GetParam().angle);
+  EXPECT_EQ(result.stored, GetParam().angle == kUntouched ? 1 : 2);
+  EXPECT_EQ(source.rest(), GetParam().unread);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanOperands, AngleReading,
+    testing::Values(
+        AngleCase{"45", 45, ""}, AngleCase{"-30", -30, ""},
+        AngleCase{"+30", 30, ""}, AngleCase{"2.5", 2.5, ""},
+        AngleCase{".5", 0.5, ""}, AngleCase{"5.", 5, ""},
+        AngleCase{"1e2", 100, ""}, AngleCase{"1E2", 100, ""},
+        AngleCase{"1_000", 1000, ""}, AngleCase{"1__0", kUntouched, ""},
+        AngleCase{"_1", kUntouched, ""}, AngleCase{"0x1p4", 16, ""},
+        AngleCase{"0X1P4", 16, ""}, AngleCase{"0x1.8p1", 3, ""},
+        AngleCase{"0x10", kUntouched, ""}, AngleCase{"1.5p3", 12, ""},
+        AngleCase{"1.5p-1", 0.75, ""}, AngleCase{"1.5P3", kUntouched, ""},
+        AngleCase{"1.5p", kUntouched, ""}, AngleCase{"inf", kInfinity, ""},
+        AngleCase{"INF", kInfinity, ""}, AngleCase{"+inf", kInfinity, ""},
+        AngleCase{"-Inf", -kInfinity, ""},
+        // A complete word ends the text without a look-ahead.
+        AngleCase{"infinity", kInfinity, "inity"},
+        AngleCase{"info", kInfinity, "o"}, AngleCase{"nan", kNaN, ""},
+        AngleCase{"NaN", kNaN, ""}, AngleCase{"nana", kNaN, "a"},
+        // Otherwise the character after the text is taken and lost.
+        AngleCase{"-nan", kUntouched, "an"}, AngleCase{"1e400", kUntouched, ""},
+        AngleCase{"1e-400", 0.0, ""}, AngleCase{"-1e-400", -0.0, ""},
+        AngleCase{"1p1024", kInfinity, ""}, AngleCase{"abc", kUntouched, "bc"},
+        AngleCase{"12abc", 12, "bc"}, AngleCase{"--5", kUntouched, "5"},
+        AngleCase{"+", kUntouched, ""}, AngleCase{"1.2.3", 1.2, "3"},
+        AngleCase{"00x1p4", 0.0, "1p4"}, AngleCase{"1.5e3p2", 1500, "2"},
+        AngleCase{"1p2e3", 4, "3"}, AngleCase{"1p-1075", 0.0, ""},
+        AngleCase{"1.5p-1075", FromBits(1), ""}, AngleCase{"1_0p3", 80, ""},
+        AngleCase{"1.5p1_0", kUntouched, ""}, AngleCase{"na5", kUntouched, ""},
+        AngleCase{"in5", kUntouched, ""}, AngleCase{"12e", kUntouched, ""},
+        AngleCase{"12e+", kUntouched, ""},
+        AngleCase{"30 tng 45\n", 30, "tng 45\n"},
+        AngleCase{"30\r\nnext", 30, "\nnext"},
+        // The look-ahead here is U+FFFD, and the byte after E1 was read to
+        // find that out.
+        AngleCase{"5\xE1\x41rest", 5, "rest"},
+        AngleCase{"60\xC2\xA0rest", 60, "rest"}));
+
+struct FailureCase {
+  std::string input;
+  std::size_t fail_at;  // npos: the input simply ends
+  std::string keyword;
+  double angle;
+  int stored;
+  ScanError error;
+};
+
+void PrintTo(const FailureCase& row, std::ostream* out) {
+  *out << testing::PrintToString(row.input) << " failing at " << row.fail_at;
+}
+
+class ReadingFailures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ReadingFailures, KeepUnfinishedOperandsAndStopReading) {
+  const FailureCase& row = GetParam();
+  MemorySource source(row.input, row.fail_at);
+  std::string keyword = kOldKeyword;
+  double angle = kUntouched;
+  const auto result = ScanOperands(source, keyword, angle);
+  EXPECT_EQ(keyword, row.keyword);
+  ExpectSameDouble(angle, row.angle);
+  EXPECT_EQ(result.stored, row.stored);
+  EXPECT_EQ(result.error, row.error);
+  if (row.fail_at != std::string::npos) {
+    EXPECT_EQ(source.reads(), row.fail_at + 1) << "read after a failure";
+  }
+}
+
+constexpr std::size_t kNoFailure = std::string::npos;
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanOperands, ReadingFailures,
+    testing::Values(
+        FailureCase{"", kNoFailure, kOldKeyword, kUntouched, 0,
+                    ScanError::kEndOfInput},
+        FailureCase{" \n\t\r\n ", kNoFailure, kOldKeyword, kUntouched, 0,
+                    ScanError::kEndOfInput},
+        FailureCase{"cos", kNoFailure, "cos", kUntouched, 1,
+                    ScanError::kEndOfInput},
+        FailureCase{"cos \n\n", kNoFailure, "cos", kUntouched, 1,
+                    ScanError::kEndOfInput},
+        FailureCase{"cos 30", kNoFailure, "cos", 30, 2, ScanError::kNone},
+        FailureCase{"\n\n  cos\n\n\t60", kNoFailure, "cos", 60, 2,
+                    ScanError::kNone},
+        FailureCase{"cos abc", kNoFailure, "cos", kUntouched, 1,
+                    ScanError::kMalformedAngle},
+        FailureCase{"cos 30", 0, kOldKeyword, kUntouched, 0,
+                    ScanError::kReadFailed},
+        FailureCase{"cos 30", 2, kOldKeyword, kUntouched, 0,
+                    ScanError::kReadFailed},
+        FailureCase{"cos 30", 4, "cos", kUntouched, 1, ScanError::kReadFailed},
+        FailureCase{"cos 30", 5, "cos", kUntouched, 1, ScanError::kReadFailed},
+        FailureCase{"cos 30", 6, "cos", kUntouched, 1, ScanError::kReadFailed},
+        // A failure inside a multi-byte character counts like any other.
+        FailureCase{"cos \xE2\x82", 5, "cos", kUntouched, 1,
+                    ScanError::kReadFailed}));
+
+struct KeywordCase {
+  std::string input;
+  std::string keyword;
+};
+
+void PrintTo(const KeywordCase& row, std::ostream* out) {
+  *out << testing::PrintToString(row.input);
+}
+
+class KeywordDecoding : public testing::TestWithParam<KeywordCase> {};
+
+TEST_P(KeywordDecoding, ReplacesEachBadByteWithOneReplacementCharacter) {
+  MemorySource source(GetParam().input);
+  std::string keyword;
+  double angle = kUntouched;
+  (void)ScanOperands(source, keyword, angle);
+  EXPECT_EQ(keyword, GetParam().keyword);
+}
+
+#define FFFD "\xEF\xBF\xBD"
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanOperands, KeywordDecoding,
+    testing::Values(
+        KeywordCase{"co\xFFs", "co" FFFD "s"},
+        KeywordCase{"\xE1\x80\x41", FFFD FFFD "A"},
+        KeywordCase{"\xE1\x80", FFFD FFFD}, KeywordCase{"\xC0\xAF", FFFD FFFD},
+        KeywordCase{"\xE0\x80\x80", FFFD FFFD FFFD},
+        KeywordCase{"\xED\xA0\x80", FFFD FFFD FFFD},
+        KeywordCase{"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},
+        KeywordCase{"\xF0\x9F\x98x", FFFD FFFD FFFD "x"},
+        KeywordCase{"\xF8\x88\x80\x80\x80", FFFD FFFD FFFD FFFD FFFD},
+        KeywordCase{"\xC2\x80\xDF\xBF", "\xC2\x80\xDF\xBF"},
+        KeywordCase{"\xE2\x82\xAC\xEF\xBF\xBF", "\xE2\x82\xAC\xEF\xBF\xBF"},
+        KeywordCase{"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+                    "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        KeywordCase{"\xEF\xBB\xBF"
+                    "cos",
+                    "\xEF\xBB\xBF"
+                    "cos"},
+        KeywordCase{std::string("a\0b", 3), std::string("a\0b", 3)},
+        KeywordCase{"cos30", "cos30"}));
+
+#undef FFFD
+
+std::string Utf8(char32_t c) {
+  std::string bytes;
+  if (c < 0x80) {
+    bytes += static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | (c >> 6));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (c >> 12));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (c >> 18));
+    bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return bytes;
+}
+
+TEST(ScanOperands, ExactlyTheseCharactersSeparateOperands) {
+  const char32_t separators[] = {
+      0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+      0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+      0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  for (const char32_t c : separators) {
+    const std::string input = Utf8(c) + "cos" + Utf8(c) + Utf8(c) + "60";
+    MemorySource source(input);
+    std::string keyword;
+    double angle = kUntouched;
+    (void)ScanOperands(source, keyword, angle);
+    EXPECT_EQ(keyword, "cos") << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(angle, 60) << std::hex << static_cast<unsigned>(c);
+  }
+  const char32_t joined[] = {0x00,   0x08,   0x0E,   0x1C,   0x1F,
+                             0x7F,   0x84,   0x86,   0x180E, 0x200B,
+                             0x2060, 0xFEFF, 0xFFFD, 0x1F600};
+  for (const char32_t c : joined) {
+    const std::string input = "cos" + Utf8(c) + "60";
+    MemorySource source(input);
+    std::string keyword;
+    double angle = kUntouched;
+    (void)ScanOperands(source, keyword, angle);
+    EXPECT_EQ(keyword, input) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(angle, kUntouched) << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+struct LimitCase {
+  std::string input;
+  std::size_t limit;
+  std::string keyword;
+  double angle;
+  std::size_t consumed;
+};
+
+void PrintTo(const LimitCase& row, std::ostream* out) {
+  *out << testing::PrintToString(row.input) << " limited to " << row.limit;
+}
+
+class CharacterLimit : public testing::TestWithParam<LimitCase> {};
+
+// Past the limit the input counts as ended, and nothing more is read.
+TEST_P(CharacterLimit, EndsTheInput) {
+  const LimitCase& row = GetParam();
+  MemorySource source(row.input);
+  std::string keyword = kOldKeyword;
+  double angle = kUntouched;
+  (void)ScanOperands(source, keyword, angle, row.limit);
+  EXPECT_EQ(keyword, row.keyword);
+  ExpectSameDouble(angle, row.angle);
+  EXPECT_EQ(source.consumed(), row.consumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanOperands, CharacterLimit,
+    testing::Values(LimitCase{"cos 60", 5, "cos", 6, 5},
+                    LimitCase{"cos 60", 4, "cos", kUntouched, 4},
+                    LimitCase{"cosine 60", 3, "cos", kUntouched, 3},
+                    LimitCase{"cos 60", 0, kOldKeyword, kUntouched, 0},
+                    LimitCase{"   cos 60", 3, kOldKeyword, kUntouched, 3},
+                    // Characters, not bytes, are counted.
+                    LimitCase{"\xE2\x82\xAC\xE2\x82\xAC 5x", 4,
+                              "\xE2\x82\xAC\xE2\x82\xAC", 5, 8},
+                    LimitCase{std::string(100000, 'k') + " 1", 70000,
+                              std::string(70000, 'k'), kUntouched, 70000}));
+
+}  // namespace

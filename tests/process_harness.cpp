@@ -8,11 +8,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,8 +68,56 @@ std::string ReadToEnd(int fd, std::size_t chunk = 0) {
   }
 }
 
+std::string Launcher() {
+  const char* chosen = getenv("QUORVAL_TEST_LAUNCHER");
+  return chosen != nullptr ? chosen : QUORVAL_LAUNCHER;
+}
+
+// Reads exactly `count` bytes, fewer only at end of file.
+std::string ReadAtMost(int fd, std::size_t count) {
+  std::string bytes;
+  char buffer[4096];
+  while (bytes.size() < count) {
+    const ssize_t got =
+        read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (got > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      pollfd request{fd, POLLIN, 0};
+      poll(&request, 1, -1);
+      continue;
+    }
+    break;
+  }
+  return bytes;
+}
+
+// Writes filler until the pipe would block; returns how much went in.
+std::size_t FillPipe(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, '#');
+  std::size_t total = 0;
+  for (;;) {
+    const ssize_t written = write(fd, filler.data(), filler.size());
+    if (written <= 0) break;
+    total += static_cast<std::size_t>(written);
+  }
+  // Smaller pieces fill the last page to the brim.
+  for (;;) {
+    const ssize_t written = write(fd, filler.data(), 1);
+    if (written <= 0) break;
+    total += static_cast<std::size_t>(written);
+  }
+  fcntl(fd, F_SETFL, flags);
+  return total;
+}
+
 [[noreturn]] void ExecQuorval() {
-  const std::string launcher = QUORVAL_LAUNCHER;
+  const std::string launcher = Launcher();
   std::vector<char*> argv;
   if (!launcher.empty()) argv.push_back(const_cast<char*>(launcher.c_str()));
   argv.push_back(const_cast<char*>(QUORVAL_BINARY));
@@ -83,19 +135,23 @@ void RecordEnding(int status, int& exit_status, int& signal_number) {
   if (WIFSIGNALED(status)) signal_number = WTERMSIG(status);
 }
 
-int WaitFor(pid_t child) {
+int WaitFor(pid_t child, long* peak_rss_kib = nullptr) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  if (peak_rss_kib != nullptr) *peak_rss_kib = usage.ru_maxrss;
   return status;
 }
 
 }  // namespace
 
 std::string QuorvalCommandForDisplay() {
-  const std::string launcher = QUORVAL_LAUNCHER;
+  const std::string launcher = Launcher();
   return (launcher.empty() ? "" : launcher + " ") + QUORVAL_BINARY;
 }
+
+bool HasLauncher() { return !Launcher().empty(); }
 
 RunOutcome RunQuorval(std::string_view input, const RunOptions& options) {
   RunOutcome outcome;
@@ -112,12 +168,22 @@ RunOutcome RunQuorval(std::string_view input, const RunOptions& options) {
     if (pipe2(ends, O_CLOEXEC) != 0) return outcome;
     input_fd = ends[0];
     feed_fd = ends[1];
+  } else if (options.input_kind == InputKind::kDirectory) {
+    input_fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   if (input_fd >= 0 && options.nonblocking_input) SetNonBlocking(input_fd);
 
   int output_ends[2] = {-1, -1};
-  if (options.output_kind != OutputKind::kClosed) {
+  std::size_t filler = 0;  // bytes waiting in the pipe before the start
+  if (options.output_kind == OutputKind::kFullDevice) {
+    output_ends[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  } else if (options.output_kind != OutputKind::kClosed) {
     if (pipe2(output_ends, O_CLOEXEC) != 0) return outcome;
+    if (options.output_buffer_size != 0) {
+      fcntl(output_ends[1], F_SETPIPE_SZ,
+            static_cast<int>(options.output_buffer_size));
+    }
+    if (options.fill_output) filler = FillPipe(output_ends[1]);
     if (options.nonblocking_output) SetNonBlocking(output_ends[1]);
   }
   if (options.output_kind == OutputKind::kBrokenPipe) {
@@ -147,19 +213,39 @@ RunOutcome RunQuorval(std::string_view input, const RunOptions& options) {
   }
   if (output_ends[1] >= 0) close(output_ends[1]);
 
+  // With close_output_after, the input waits until the reader has gone.
+  std::mutex reader_mutex;
+  std::condition_variable reader_closed;
+  bool output_closed = options.close_output_after == 0;
   std::thread feeder;
   if (feed_fd >= 0) {
     feeder = std::thread([&] {
+      {
+        std::unique_lock<std::mutex> lock(reader_mutex);
+        reader_closed.wait(lock, [&] { return output_closed; });
+      }
       std::this_thread::sleep_for(options.input_delay);
       WriteAllOrDie(feed_fd, input);
       close(feed_fd);
     });
   }
   if (output_ends[0] >= 0) {
-    outcome.output = ReadToEnd(output_ends[0], options.slow_reader_chunk);
+    if (options.close_output_after != 0) {
+      outcome.output =
+          ReadAtMost(output_ends[0], filler + options.close_output_after);
+    } else {
+      outcome.output = ReadToEnd(output_ends[0], options.slow_reader_chunk);
+    }
     close(output_ends[0]);
+    outcome.output.erase(0, std::min(filler, outcome.output.size()));
   }
-  RecordEnding(WaitFor(child), outcome.exit_status, outcome.signal);
+  {
+    const std::lock_guard<std::mutex> lock(reader_mutex);
+    output_closed = true;
+  }
+  reader_closed.notify_all();
+  RecordEnding(WaitFor(child, &outcome.peak_rss_kib), outcome.exit_status,
+               outcome.signal);
   if (input_fd >= 0) {
     // The parent still holds the input: what the child left is still there.
     outcome.unread = ReadToEnd(input_fd);

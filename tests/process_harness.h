@@ -11,15 +11,17 @@
 namespace harness {
 
 enum class InputKind {
-  kFile,    // a regular file; the unread rest is what follows the offset
-  kPipe,    // a pipe fed all at once and then closed
-  kClosed,  // descriptor 0 closed
+  kFile,       // a regular file; the unread rest is what follows the offset
+  kPipe,       // a pipe fed all at once and then closed
+  kClosed,     // descriptor 0 closed
+  kDirectory,  // a directory: every read fails (EISDIR)
 };
 
 enum class OutputKind {
   kPipe,        // a pipe read to the end
   kClosed,      // descriptor 1 closed
   kBrokenPipe,  // a pipe whose reading end is closed before the start
+  kFullDevice,  // /dev/full: every write fails (ENOSPC)
 };
 
 enum class PipeSignal { kDefault, kIgnored, kBlocked };
@@ -34,17 +36,34 @@ struct RunOptions {
   std::chrono::milliseconds input_delay{0};
   // With a pipe, standard output is drained this slowly (bytes per pause).
   std::size_t slow_reader_chunk = 0;
+  // With a pipe: its capacity (rounded up to a page by the system); 0 keeps
+  // the default.
+  std::size_t output_buffer_size = 0;
+  // With a pipe: filled to the brim before the start, so the very first line
+  // must wait; the filler is not part of the outcome's output.
+  bool fill_output = false;
+  // With a pipe: the reader closes it once it has this many bytes of the
+  // program's output (0: reads to the end). The input is then written only
+  // after the close, so the next line meets a broken pipe.
+  std::size_t close_output_after = 0;
 };
 
 struct RunOutcome {
-  std::string output;    // everything written to standard output
-  std::string unread;    // what standard input still held afterwards
-  int exit_status = -1;  // when the process exited
-  int signal = 0;        // when a signal ended it
+  std::string output;     // everything written to standard output
+  std::string unread;     // what standard input still held afterwards
+  int exit_status = -1;   // when the process exited
+  int signal = 0;         // when a signal ended it
+  long peak_rss_kib = 0;  // the process's peak resident memory (wait4)
 };
 
-// The command that starts the calculator (an emulator may come first).
+// The command that starts the calculator (an emulator may come first). The
+// environment variable QUORVAL_TEST_LAUNCHER, when set, names the program to
+// start it with instead (a memory checker, for example).
 std::string QuorvalCommandForDisplay();
+
+// True when the calculator runs under a launcher, whose own memory and speed
+// then make up the measurements.
+bool HasLauncher();
 
 RunOutcome RunQuorval(std::string_view input, const RunOptions& options = {});
 

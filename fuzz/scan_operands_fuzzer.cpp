@@ -1,0 +1,277 @@
+// Arbitrary bytes as standard input to ScanOperands, from an in-memory
+// source. Beyond "no crash": the reader never asks for a byte past the end,
+// destinations change only when an operand is stored, a stored keyword is
+// well-formed UTF-8 without white space, and where the input has the simple
+// shape "<keyword> <decimal or 0x text> " the result agrees with independent
+// references (std::from_chars for the angle, MPFR for ConvertAngleText).
+#include <mpfr.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "console/console.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+class MemorySource final : public console::ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) noexcept
+      : data_(data), size_(size) {}
+
+  console::ByteStatus ReadByte(unsigned char& byte) override {
+    // Asking again after the end is a bug of its own: the descriptor might
+    // be a terminal, where a second end of input is a second keypress.
+    FUZZ_CHECK(!ended_);
+    if (consumed_ == size_) {
+      ended_ = true;
+      return console::ByteStatus::kEndOfInput;
+    }
+    byte = data_[consumed_++];
+    return console::ByteStatus::kByte;
+  }
+
+  [[nodiscard]] std::size_t Consumed() const noexcept { return consumed_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t consumed_ = 0;
+  bool ended_ = false;
+};
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof value);
+  return bits;
+}
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) {
+  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Length of a well-formed UTF-8 sequence at `at`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[at + i]);
+    if (byte < low || byte > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool HasAsciiWhiteSpace(std::string_view text) {
+  for (const char c : text) {
+    if ((c >= 0x09 && c <= 0x0D) || c == ' ') return true;
+  }
+  return false;
+}
+
+// The simple number texts both references read the same way as the
+// calculator: no underscores, no words, and an exponent of a few digits so
+// that no saturation rule comes into play.
+//   decimal:      [+-]? digits [. digits]? ([eE] [+-]? 1-4 digits)?
+//   hexadecimal:  [+-]? 0[xX] hexdigits [. hexdigits]? [pP] [+-]? 1-6 digits
+// (a mantissa may also be ".5" or "5.").
+enum class SimpleKind { kNone, kDecimal, kHexadecimal };
+
+SimpleKind ClassifySimple(std::string_view text) {
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  const bool hexadecimal = text.size() >= at + 2 && text[at] == '0' &&
+                           (text[at + 1] == 'x' || text[at + 1] == 'X');
+  if (hexadecimal) at += 2;
+  const auto is_digit = hexadecimal ? IsHexDigit : IsDecimalDigit;
+  std::size_t digits = 0;
+  while (at < text.size() && is_digit(text[at])) ++at, ++digits;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && is_digit(text[at])) ++at, ++digits;
+  }
+  if (digits == 0) return SimpleKind::kNone;
+  const bool has_exponent =
+      at < text.size() && (hexadecimal ? (text[at] == 'p' || text[at] == 'P')
+                                       : (text[at] == 'e' || text[at] == 'E'));
+  if (!has_exponent) {
+    if (hexadecimal) return SimpleKind::kNone;  // p is required
+    return at == text.size() ? SimpleKind::kDecimal : SimpleKind::kNone;
+  }
+  ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t exponent_digits = 0;
+  while (at < text.size() && IsDecimalDigit(text[at])) ++at, ++exponent_digits;
+  const std::size_t most = hexadecimal ? 6 : 4;
+  if (at != text.size() || exponent_digits == 0 || exponent_digits > most) {
+    return SimpleKind::kNone;
+  }
+  return hexadecimal ? SimpleKind::kHexadecimal : SimpleKind::kDecimal;
+}
+
+// The double that correctly rounded conversion gives, by MPFR with the
+// exponent range of doubles (subnormals included); false on overflow.
+bool MpfrReference(std::string_view text, SimpleKind kind, double& value) {
+  const std::string terminated(text);
+  const mpfr_exp_t saved_emin = mpfr_get_emin();
+  const mpfr_exp_t saved_emax = mpfr_get_emax();
+  mpfr_set_emin(-1073);
+  mpfr_set_emax(1024);
+  mpfr_t number;
+  mpfr_init2(number, 53);
+  char* end = nullptr;
+  const int ternary =
+      mpfr_strtofr(number, terminated.c_str(), &end,
+                   kind == SimpleKind::kHexadecimal ? 16 : 10, MPFR_RNDN);
+  FUZZ_CHECK(end == terminated.c_str() + terminated.size());
+  mpfr_subnormalize(number, ternary, MPFR_RNDN);
+  const bool finite = !mpfr_inf_p(number);
+  value = mpfr_get_d(number, MPFR_RNDN);
+  mpfr_clear(number);
+  mpfr_set_emin(saved_emin);
+  mpfr_set_emax(saved_emax);
+  return finite;
+}
+
+// std::from_chars reads neither a plus sign nor the 0x prefix.
+bool FromCharsReference(std::string_view text, SimpleKind kind, double& value) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  std::chars_format format = std::chars_format::general;
+  if (kind == SimpleKind::kHexadecimal) {
+    text.remove_prefix(2);
+    format = std::chars_format::hex;
+  }
+  double magnitude = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(),
+                                      magnitude, format);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return false;  // out of range either way: left to the MPFR reference
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+void CheckConversionAgainstMpfr(std::string_view text, SimpleKind kind) {
+  const console::AngleConversion conversion = console::ConvertAngleText(text);
+  double expected = 0.0;
+  if (!MpfrReference(text, kind, expected)) {
+    FUZZ_CHECK(conversion.error == console::AngleError::kOutOfRange);
+    return;
+  }
+  FUZZ_CHECK(conversion.error == console::AngleError::kNone);
+  FUZZ_CHECK(Bits(conversion.value) == Bits(expected));
+}
+
+// "<keyword> <number text> ": ASCII letters, one space, a simple number
+// text, one space; returns the number text's kind and where it stands.
+SimpleKind SimpleShape(std::string_view input, std::string_view& keyword,
+                       std::string_view& number) {
+  const std::size_t space = input.find(' ');
+  if (space == 0 || space == std::string_view::npos) return SimpleKind::kNone;
+  for (std::size_t i = 0; i < space; ++i) {
+    const char c = input[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return SimpleKind::kNone;
+    }
+  }
+  const std::size_t end = input.find(' ', space + 1);
+  if (end == std::string_view::npos) return SimpleKind::kNone;
+  keyword = input.substr(0, space);
+  number = input.substr(space + 1, end - space - 1);
+  return ClassifySimple(number);
+}
+
+constexpr char kUntouchedKeyword[] = "untouched";
+constexpr double kUntouchedAngle = -1234.5;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  MemorySource source(data, size);
+  std::string keyword = kUntouchedKeyword;
+  double angle = kUntouchedAngle;
+  const console::ScanResult result =
+      console::ScanOperands(source, keyword, angle);
+
+  FUZZ_CHECK(source.Consumed() <= size);
+  FUZZ_CHECK(result.stored >= 0 && result.stored <= 2);
+  FUZZ_CHECK((result.stored == 2) ==
+             (result.error == console::ScanError::kNone));
+  if (result.stored >= 1) {
+    FUZZ_CHECK(!keyword.empty());
+    FUZZ_CHECK(IsWellFormedUtf8(keyword));
+    FUZZ_CHECK(!HasAsciiWhiteSpace(keyword));
+    FUZZ_CHECK(keyword.size() <= 3 * source.Consumed());
+  } else {
+    FUZZ_CHECK(keyword == kUntouchedKeyword);
+  }
+  if (result.stored < 2) FUZZ_CHECK(Bits(angle) == Bits(kUntouchedAngle));
+
+  // The same input with a tiny character limit must not read more.
+  {
+    MemorySource limited(data, size);
+    std::string limited_keyword;
+    double limited_angle = 0.0;
+    const std::size_t limit = size == 0 ? 0 : data[0] % 8;
+    (void)console::ScanOperands(limited, limited_keyword, limited_angle, limit);
+    FUZZ_CHECK(limited.Consumed() <= source.Consumed());
+    FUZZ_CHECK(limited_keyword.size() <= 4 * limit);  // U+10000 and up
+  }
+
+  std::string_view expected_keyword;
+  std::string_view number;
+  const SimpleKind kind = SimpleShape(input, expected_keyword, number);
+  if (kind == SimpleKind::kNone) return 0;
+
+  // Everything up to and including the space after the number is taken,
+  // nothing more.
+  FUZZ_CHECK(source.Consumed() == expected_keyword.size() + number.size() + 2);
+  FUZZ_CHECK(keyword == expected_keyword);
+  double from_chars = 0.0;
+  if (FromCharsReference(number, kind, from_chars)) {
+    FUZZ_CHECK(result.stored == 2);
+    FUZZ_CHECK(Bits(angle) == Bits(from_chars));
+  }
+  CheckConversionAgainstMpfr(number, kind);
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "tests/expected_transcripts.h"
 #include "tests/process_harness.h"
 
 namespace {
@@ -17,47 +18,9 @@ using harness::PipeSignal;
 using harness::RunOptions;
 using harness::RunQuorval;
 
-const std::string kGreeting =
-    "Welcome to Quorval system! You can calculate here: cos, sin, tng and "
-    "ctng.\n"
-    "Select a function, press space and enter an angle degree: \n";
-const std::string kNoFunction =
-    "No proper function is selected. Please start again and choose from cos, "
-    "sin, tng or ctng.\n";
-const std::string kClosing =
-    "Your calculation is completed. Thanks for using my services! Tolvaren\n";
-
-struct Row {
-  const char* keyword;
-  const char* name;
-  const char* label;
-};
-constexpr Row kRows[] = {
-    {"cos", "cosinus", "The cos value is:"},
-    {"sin", "sinus", "The sin value is:"},
-    {"tng", "tangens", "The tng value is:"},
-    {"ctng", "cotangens", "The ctng value is:"},
-};
-
-const Row& RowFor(std::string_view keyword) {
-  for (const Row& row : kRows) {
-    if (keyword == row.keyword) return row;
-  }
-  return kRows[0];
-}
-
-// The whole transcript of one calculation.
-std::string Calculation(std::string_view keyword, std::string_view degrees,
-                        std::string_view radians, std::string_view value) {
-  const Row& row = RowFor(keyword);
-  return kGreeting + "The angle degree to which you want to obtain " +
-         row.name + " is: " + std::string(degrees) + "\n" +
-         "The angle radian to which you want to obtain " + row.name +
-         " is: " + std::string(radians) + "\n" + row.label + "\n" +
-         std::string(value) + "\n" + kClosing;
-}
-
-std::string NoCalculation() { return kGreeting + kNoFunction + kClosing; }
+using expected::Calculation;
+using expected::kGreeting;
+using expected::NoCalculation;
 
 struct TranscriptCase {
   std::string input;

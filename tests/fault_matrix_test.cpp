@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/expected_transcripts.h"
 #include "tests/process_harness.h"
 
 namespace {
@@ -17,34 +18,15 @@ using harness::OutputKind;
 using harness::PipeSignal;
 using harness::RunOptions;
 
-const std::string kGreeting =
-    "Welcome to Quorval system! You can calculate here: cos, sin, tng and "
-    "ctng.\n"
-    "Select a function, press space and enter an angle degree: \n";
-const std::string kNoFunction =
-    "No proper function is selected. Please start again and choose from cos, "
-    "sin, tng or ctng.\n";
-const std::string kClosing =
-    "Your calculation is completed. Thanks for using my services! Tolvaren\n";
-
-std::string Cosine(const std::string& degrees, const std::string& radians,
-                   const std::string& value) {
-  return kGreeting +
-         "The angle degree to which you want to obtain cosinus is: " + degrees +
-         "\nThe angle radian to which you want to obtain cosinus is: " +
-         radians + "\nThe cos value is:\n" + value + "\n" + kClosing;
-}
+using expected::Calculation;
+using expected::kGreeting;
 
 const std::string kCosine60 =
-    Cosine("60", "1.0471975511965976", "0.5000000000000001");
-const std::string kCosine0 = Cosine("0", "0", "1");
+    Calculation("cos", "60", "1.0471975511965976", "0.5000000000000001");
+const std::string kCosine0 = Calculation("cos", "0", "0", "1");
 const std::string kTangent45 =
-    kGreeting +
-    "The angle degree to which you want to obtain tangens is: 45\n"
-    "The angle radian to which you want to obtain tangens is: "
-    "0.7853981633974483\nThe tng value is:\n0.9999999999999999\n" +
-    kClosing;
-const std::string kNoCalculation = kGreeting + kNoFunction + kClosing;
+    Calculation("tng", "45", "0.7853981633974483", "0.9999999999999999");
+const std::string kNoCalculation = expected::NoCalculation();
 
 constexpr std::size_t kEightMebibytes = std::size_t{8} << 20;
 

@@ -184,8 +184,8 @@ void AppendUtf8(std::string& text, char32_t c) {
   }
 }
 
-// The one place where the standard library may throw (out of memory while an
-// operand grows); it becomes a result here.
+// Growing an operand is where the standard library may throw (out of
+// memory); here and in TryAppendAscii that becomes a result.
 bool TryAppend(std::string& text, char32_t c) noexcept {
   try {
     AppendUtf8(text, c);

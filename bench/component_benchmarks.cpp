@@ -29,6 +29,8 @@
 
 namespace {
 
+using bench::Median;
+
 constexpr std::uint64_t kSeed = 20240601;
 
 // ---------------------------------------------------------------------------
@@ -251,14 +253,6 @@ BENCHMARK(BM_FromChars)->DenseRange(0, 2);
 // ---------------------------------------------------------------------------
 // The same pairs, measured turn about
 // ---------------------------------------------------------------------------
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle]
-                                : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Runs the measured batch and its reference batch in turn, in alternating
 // order, and reports the median of the per-turn time ratios as "ratio":

@@ -3,10 +3,12 @@
 #ifndef QUORVAL_BENCH_GOALS_H_
 #define QUORVAL_BENCH_GOALS_H_
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -16,6 +18,15 @@ inline std::string Join(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (const std::string_view part : parts) text.append(part);
   return text;
+}
+
+// Medians, not means: a busy machine's outliers all lie on the slow side.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
 }
 
 inline void PrintGoalHeader() {

@@ -25,6 +25,8 @@ extern char** environ;
 
 namespace {
 
+using bench::Median;
+
 double Now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -115,14 +117,6 @@ long PeakRssKib(const char* program, const char* input_path) {
          !WIFSIGNALED(status)) {
   }
   return peak;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle]
-                                : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Input {

@@ -273,6 +273,12 @@ void PrintTo(const LimitCase& row, std::ostream* out) {
 
 class CharacterLimit : public testing::TestWithParam<LimitCase> {};
 
+// Reaching the real limit takes a gigabyte of input, too much for a test:
+// the rows below try smaller limits, and this pins the one the program uses.
+TEST(ScanOperands, LimitIsTwoToTheThirtiethCharacters) {
+  EXPECT_EQ(console::kCharacterLimit, std::size_t{1} << 30);
+}
+
 // Past the limit the input counts as ended, and nothing more is read.
 TEST_P(CharacterLimit, EndsTheInput) {
   const LimitCase& row = GetParam();

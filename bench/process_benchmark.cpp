@@ -280,8 +280,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   for (const Calculator& calculator : Calculators()) {
-    std::printf("\n%s: %s\n", calculator.name.c_str(),
-                calculator.path.c_str());
+    std::printf("\n%s: %s\n", calculator.name.c_str(), calculator.path.c_str());
     for (std::size_t i = 0; i < Inputs().size(); ++i) {
       const Samples& samples = calculator.samples[i];
       if (samples.empty_seconds.empty()) continue;  // filtered out

@@ -143,17 +143,30 @@ struct Samples {
   long calculator_rss_kib = 0;
   long empty_rss_kib = 0;
 };
-std::vector<Samples> all_samples(3);
 
-// The calculator under test; --quorval=PATH compares another build of it.
-std::string calculator_path = QUORVAL_BINARY;
+// The builds compared: this tree's own (static) build, and on request a plain
+// dynamic build and the Debian package's binary, each against the empty
+// program in its own rounds.
+struct Calculator {
+  std::string name;
+  std::string path;
+  std::vector<Samples> samples;
+};
+std::vector<Calculator>& Calculators() {
+  static std::vector<Calculator> calculators = {
+      {"static build", QUORVAL_BINARY, {}}};
+  return calculators;
+}
+constexpr std::string_view kDynamic = "plain dynamic build";
+constexpr std::string_view kPackaged = "packaged build";
 
-void BM_WholeRun(benchmark::State& state) {
-  const auto index = static_cast<std::size_t>(state.range(0));
-  const Input& input = Inputs()[index];
-  const char* const calculator_program = calculator_path.c_str();
-  state.SetLabel(input.name);
-  Samples& samples = all_samples[index];
+void BM_WholeRun(benchmark::State& state, std::size_t calculator_index,
+                 std::size_t input_index) {
+  Calculator& calculator_build = Calculators()[calculator_index];
+  const Input& input = Inputs()[input_index];
+  const char* const calculator_program = calculator_build.path.c_str();
+  state.SetLabel(bench::Join({calculator_build.name, ", ", input.name}));
+  Samples& samples = calculator_build.samples[input_index];
   std::vector<double> calculator;
   std::vector<double> empty;
   bool calculator_first = true;
@@ -193,25 +206,63 @@ void BM_WholeRun(benchmark::State& state) {
       static_cast<double>(samples.calculator_rss_kib);
   state.counters["empty_KiB"] = static_cast<double>(samples.empty_rss_kib);
 }
-BENCHMARK(BM_WholeRun)
-    ->DenseRange(0, 2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+
+double TimeRatio(const Samples& samples) {
+  return Median(samples.calculator_seconds) / Median(samples.empty_seconds);
+}
+
+// The samples of the build called `name` for one input, if it ran.
+const Samples* Find(std::string_view name, std::size_t input_index) {
+  for (const Calculator& calculator : Calculators()) {
+    if (calculator.name != name) continue;
+    const Samples& samples = calculator.samples[input_index];
+    return samples.empty_seconds.empty() ? nullptr : &samples;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string_view flag = "--quorval=";
+  // --quorval=PATH measures another build in place of this tree's;
+  // --dynamic=PATH and --packaged=PATH add a plain dynamic build and the
+  // Debian package's binary beside it.
+  int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument.substr(0, flag.size()) != flag) continue;
-    calculator_path = argument.substr(flag.size());
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    break;
+    const auto value = [&](std::string_view flag) {
+      return argument.substr(0, flag.size()) == flag
+                 ? std::string(argument.substr(flag.size()))
+                 : std::string();
+    };
+    if (const std::string path = value("--quorval="); !path.empty()) {
+      Calculators().front().path = path;
+    } else if (const std::string dynamic = value("--dynamic=");
+               !dynamic.empty()) {
+      Calculators().push_back({std::string(kDynamic), dynamic, {}});
+    } else if (const std::string packaged = value("--packaged=");
+               !packaged.empty()) {
+      Calculators().push_back({std::string(kPackaged), packaged, {}});
+    } else {
+      argv[kept++] = argv[i];
+    }
   }
+  argc = kept;
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (std::size_t c = 0; c < Calculators().size(); ++c) {
+    Calculators()[c].samples.resize(Inputs().size());
+    for (std::size_t i = 0; i < Inputs().size(); ++i) {
+      // The static build keeps its plain name; the others are named after
+      // their build.
+      std::string name = "BM_WholeRun";
+      if (c > 0) name = bench::Join({name, "/", Calculators()[c].name});
+      name = bench::Join({name, "/", std::to_string(i)});
+      benchmark::RegisterBenchmark(name.c_str(), BM_WholeRun, c, i)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
 
   char directory_template[] = "/tmp/quorval-bench-XXXXXX";
   const char* directory = mkdtemp(directory_template);
@@ -228,40 +279,61 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n%s\n", calculator_path.c_str());
-  for (std::size_t i = 0; i < Inputs().size(); ++i) {
-    const Samples& samples = all_samples[i];
-    if (samples.empty_seconds.empty()) continue;  // filtered out
-    std::printf(
-        "whole run, %s: wall %.1f us against %.1f us, CPU %.1f us against "
-        "%.1f us (CPU ratio %.3f, %zu rounds); peak RSS %ld KiB against "
-        "%ld KiB\n",
-        Inputs()[i].name, Median(samples.calculator_seconds) * 1e6,
-        Median(samples.empty_seconds) * 1e6,
-        Median(samples.calculator_cpu_seconds) * 1e6,
-        Median(samples.empty_cpu_seconds) * 1e6,
-        Median(samples.calculator_cpu_seconds) /
-            Median(samples.empty_cpu_seconds),
-        samples.empty_seconds.size(), samples.calculator_rss_kib,
-        samples.empty_rss_kib);
+  for (const Calculator& calculator : Calculators()) {
+    std::printf("\n%s: %s\n", calculator.name.c_str(), calculator.path.c_str());
+    for (std::size_t i = 0; i < Inputs().size(); ++i) {
+      const Samples& samples = calculator.samples[i];
+      if (samples.empty_seconds.empty()) continue;  // filtered out
+      std::printf(
+          "whole run, %s: wall %.1f us against %.1f us, CPU %.1f us against "
+          "%.1f us (CPU ratio %.3f, %zu rounds); peak RSS %ld KiB against "
+          "%ld KiB\n",
+          Inputs()[i].name, Median(samples.calculator_seconds) * 1e6,
+          Median(samples.empty_seconds) * 1e6,
+          Median(samples.calculator_cpu_seconds) * 1e6,
+          Median(samples.empty_cpu_seconds) * 1e6,
+          Median(samples.calculator_cpu_seconds) /
+              Median(samples.empty_cpu_seconds),
+          samples.empty_seconds.size(), samples.calculator_rss_kib,
+          samples.empty_rss_kib);
+    }
   }
   bench::PrintGoalHeader();
   for (std::size_t i = 0; i < Inputs().size(); ++i) {
-    const Samples& samples = all_samples[i];
-    if (samples.empty_seconds.empty()) continue;
     const std::string name = Inputs()[i].name;
-    bench::PrintGoal(
-        bench::Join({"whole run, ", name, ": time / empty program"}).c_str(),
-        Median(samples.calculator_seconds) / Median(samples.empty_seconds),
-        1.20);
-    // Without tracing (ptrace refused) there is no peak to compare.
-    if (samples.calculator_rss_kib <= 0 || samples.empty_rss_kib <= 0) continue;
-    bench::PrintGoal(
-        bench::Join({"whole run, ", name, ": peak RSS / empty program"})
-            .c_str(),
-        static_cast<double>(samples.calculator_rss_kib) /
-            static_cast<double>(samples.empty_rss_kib),
-        2.0);
+    if (const Samples* samples = Find("static build", i)) {
+      bench::PrintGoal(
+          bench::Join({"whole run, ", name, ": time / empty program"}).c_str(),
+          TimeRatio(*samples), 1.20);
+      // Without tracing (ptrace refused) there is no peak to compare.
+      if (samples->calculator_rss_kib > 0 && samples->empty_rss_kib > 0) {
+        bench::PrintGoal(
+            bench::Join({"whole run, ", name, ": peak RSS / empty program"})
+                .c_str(),
+            static_cast<double>(samples->calculator_rss_kib) /
+                static_cast<double>(samples->empty_rss_kib),
+            2.0);
+      }
+    }
+    const Samples* dynamic = Find(kDynamic, i);
+    const Samples* packaged = Find(kPackaged, i);
+    if (dynamic != nullptr) {
+      bench::PrintFigure(
+          bench::Join({"plain dynamic, ", name, ": time / empty"}).c_str(),
+          TimeRatio(*dynamic));
+    }
+    if (packaged != nullptr) {
+      bench::PrintFigure(
+          bench::Join({"packaged, ", name, ": time / empty"}).c_str(),
+          TimeRatio(*packaged));
+    }
+    // Hardening must not cost start-up time: the package is held to the
+    // plain dynamic build, each measured against the empty program.
+    if (dynamic != nullptr && packaged != nullptr) {
+      bench::PrintGoal(
+          bench::Join({"packaged, ", name, ": time / plain dynamic"}).c_str(),
+          TimeRatio(*packaged) / TimeRatio(*dynamic), 1.05);
+    }
   }
 
   for (const Input& input : Inputs()) std::remove(input.path.c_str());

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         RadianCase{0x0000000000000001, 0x0000000000000000}));
 
 TEST(Radians, NotANumberStaysNotANumber) {
-  EXPECT_TRUE(std::isnan(
-      circular::Radians(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(
+      std::isnan(circular::Radians(std::numeric_limits<double>::quiet_NaN())));
 }
 
 struct SweepBand {

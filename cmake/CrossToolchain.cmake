@@ -3,6 +3,9 @@
 # cross compiler), QUORVAL_MULTIARCH when the library folder is named
 # otherwise, CMAKE_SYSTEM_PROCESSOR and CMAKE_CROSSCOMPILING_EMULATOR, then
 # includes this file. tools/setup-cross ARCH installs what it needs.
+# ctest and test discovery run every test program through the emulator; its
+# path is absolute because the end-to-end harness starts it with execv,
+# which does not search PATH.
 set(CMAKE_SYSTEM_NAME Linux)
 if(NOT DEFINED QUORVAL_MULTIARCH)
   set(QUORVAL_MULTIARCH ${QUORVAL_TRIPLET})
@@ -12,8 +15,9 @@ set(CMAKE_C_COMPILER ${QUORVAL_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${QUORVAL_TRIPLET}-g++)
 
 # The target's MPFR, GMP and GoogleTest, unpacked from Debian's packages by
-# tools/setup-cross; the cross C library sits under /usr/TRIPLET. Naming the
-# library folder keeps every search out of the host's own directories.
+# tools/setup-cross (or found at $QUORVAL_SYSROOT); the cross C library sits
+# under /usr/TRIPLET. Naming the library folder keeps every search out of the
+# host's own directories.
 if(DEFINED ENV{QUORVAL_SYSROOT})
   set(QUORVAL_SYSROOT $ENV{QUORVAL_SYSROOT})
 else()

@@ -16,10 +16,6 @@ std::string tfunction;
 
 namespace {
 
-// The double nearest to pi/180, multiplied in as a whole: multiplying by pi
-// and dividing by 180 can differ in the last bit.
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
 struct CalculationTexts {
   const char* degree_line;
   const char* radian_line;
@@ -29,7 +25,7 @@ struct CalculationTexts {
 double RunCalculation(const CalculationTexts& texts,
                       double (*function)(double)) {
   (void)PrintLine({texts.degree_line, NumberText(x).View()});
-  x = x * kRadiansPerDegree;
+  x = circular::Radians(x);
   (void)PrintLine({texts.radian_line, NumberText(x).View()});
   const double answer = function(x);
   (void)PrintLine({texts.value_label});

@@ -32,7 +32,20 @@ double Evaluate(MpfrFunction function, double radians) {
   return result;
 }
 
+#if FLT_EVAL_METHOD != 0
+int MultiplyByRadiansPerDegree(mpfr_ptr product, mpfr_srcptr degrees,
+                               mpfr_rnd_t rounding) {
+  return mpfr_mul_d(product, degrees, kRadiansPerDegree, rounding);
+}
+#endif
+
 }  // namespace
+
+#if FLT_EVAL_METHOD != 0
+double Radians(double degrees) {
+  return Evaluate(MultiplyByRadiansPerDegree, degrees);
+}
+#endif
 
 double Cosine(double radians) { return Evaluate(mpfr_cos, radians); }
 double Sine(double radians) { return Evaluate(mpfr_sin, radians); }

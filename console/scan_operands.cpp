@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -184,30 +185,31 @@ void AppendUtf8(std::string& text, char32_t c) {
   }
 }
 
-// Growing an operand is where the standard library may throw (out of
-// memory); here and in TryAppendAscii that becomes a result.
+std::size_t Utf8Length(char32_t c) noexcept {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  return c < 0x10000 ? 3 : 4;
+}
+
+// The keyword doubles its room as it grows, but no step asks for more than
+// the string can hold (2^30 - 1 bytes on 32-bit platforms); past that, or
+// when memory runs out, the keyword is dropped. The allocation is where the
+// standard library may throw; that becomes a result.
 bool TryAppend(std::string& text, char32_t c) noexcept {
+  const std::size_t length = Utf8Length(c);
+  const std::size_t most = text.max_size();
+  if (length > most - text.size()) return false;
   try {
+    if (text.size() + length > text.capacity()) {
+      const std::size_t doubled =
+          text.capacity() <= most / 2 ? 2 * text.capacity() : most;
+      text.reserve(std::max(doubled, text.size() + length));
+    }
     AppendUtf8(text, c);
     return true;
   } catch (const std::exception&) {
     return false;
   }
-}
-
-// TryAppend for the ASCII characters of a number text, cheap enough for the
-// digit loop: the buffer grows (and may fail) apart, so that the append
-// itself cannot throw.
-bool TryAppendAscii(std::string& text, char32_t c) noexcept {
-  if (text.size() == text.capacity()) {
-    try {
-      text.reserve(2 * text.capacity());
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-  text.push_back(static_cast<char>(c));
-  return true;
 }
 
 // Drops white space; the first other character is given back for the operand.
@@ -281,11 +283,14 @@ constexpr CharacterSet kDecimalExponentLetters("eEpP");
 constexpr CharacterSet kHexExponentLetters("pP");
 
 // Collects the angle's number text in fixed steps, each taking characters
-// only from its own set; a character outside the set is given back.
+// only from its own set; a character outside the set is given back. Each
+// character taken goes straight to the converter, so the text itself is
+// never stored.
 class AngleTextCollector {
  public:
-  AngleTextCollector(CharacterReader& reader, std::string& text) noexcept
-      : reader_(reader), text_(text) {}
+  AngleTextCollector(CharacterReader& reader,
+                     AngleTextConverter& converter) noexcept
+      : reader_(reader), converter_(converter) {}
 
   ScanError Collect() {
     // 1. Not-a-number word; complete, it ends the text without a look-ahead.
@@ -328,10 +333,7 @@ class AngleTextCollector {
       reader_.GiveBack();
       return false;
     }
-    if (!TryAppendAscii(text_, c)) {  // every set holds ASCII only
-      error_ = ScanError::kNoMemory;
-      return false;
-    }
+    converter_.Add(static_cast<char>(c));  // every set holds ASCII only
     return true;
   }
 
@@ -341,7 +343,7 @@ class AngleTextCollector {
   }
 
   CharacterReader& reader_;
-  std::string& text_;
+  AngleTextConverter& converter_;
   ScanError error_ = ScanError::kNone;
 };
 
@@ -360,10 +362,10 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
 
   error = SkipWhiteSpace(reader);
   if (error != ScanError::kNone) return {1, error};
-  std::string number_text;
-  error = AngleTextCollector(reader, number_text).Collect();
+  AngleTextConverter converter;
+  error = AngleTextCollector(reader, converter).Collect();
   if (error != ScanError::kNone) return {1, error};
-  const AngleConversion conversion = ConvertAngleText(number_text);
+  const AngleConversion conversion = converter.Convert();
   if (conversion.error != AngleError::kNone) {
     return {1, ScanError::kMalformedAngle};
   }

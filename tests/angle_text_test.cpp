@@ -28,17 +28,24 @@ void PrintTo(const ConversionCase& row, std::ostream* out) {
   *out << testing::PrintToString(row.text);
 }
 
+// Converts `text` and expects the row's double (bit for bit, any NaN matching
+// a NaN) or its error.
+void ExpectConversion(const std::string& text, const ConversionCase& row) {
+  const auto result = ConvertAngleText(text);
+  EXPECT_EQ(result.error, row.error) << text;
+  if (row.error != AngleError::kNone) return;
+  if (std::isnan(row.value)) {
+    EXPECT_TRUE(std::isnan(result.value)) << text;
+  } else {
+    EXPECT_EQ(ToBits(result.value), ToBits(row.value))
+        << text << " gave " << result.value;
+  }
+}
+
 class AngleTextTable : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(AngleTextTable, Converts) {
-  const auto result = ConvertAngleText(GetParam().text);
-  EXPECT_EQ(result.error, GetParam().error);
-  if (GetParam().error != AngleError::kNone) return;
-  if (std::isnan(GetParam().value)) {
-    EXPECT_TRUE(std::isnan(result.value));
-  } else {
-    EXPECT_EQ(ToBits(result.value), ToBits(GetParam().value)) << result.value;
-  }
+  ExpectConversion(GetParam().text, GetParam());
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -49,116 +56,332 @@ ConversionCase Fails(std::string text, AngleError error) {
   return {std::move(text), 0.0, error};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accepted, AngleTextTable,
-    testing::Values(
-        ConversionCase{"45", 45}, ConversionCase{"-30", -30},
-        ConversionCase{"+30", 30}, ConversionCase{"2.5", 2.5},
-        ConversionCase{".5", 0.5}, ConversionCase{"5.", 5},
-        ConversionCase{"1e2", 100}, ConversionCase{"1E2", 100},
-        ConversionCase{"1e+2", 100}, ConversionCase{"25e-1", 2.5},
-        ConversionCase{"007", 7}, ConversionCase{"-0", -0.0},
-        ConversionCase{"0.000", 0.0},
-        // Underscores between digits are ignored.
-        ConversionCase{"1_000", 1000}, ConversionCase{"1e1_0", 1e10},
-        ConversionCase{"1_2.3_4", 12.34}, ConversionCase{"0x_1p0", 1},
-        ConversionCase{"0xa_bp0", 171},
-        // Hexadecimal with its binary exponent.
-        ConversionCase{"0x1p4", 16}, ConversionCase{"0X1P4", 16},
-        ConversionCase{"0x1.8p1", 3}, ConversionCase{"-0x.8p0", -0.5},
-        ConversionCase{"0x1.p-1", 0.5}, ConversionCase{"0xFFp0", 255},
-        ConversionCase{"-0x0p0", -0.0},
-        // A decimal times a power of two.
-        ConversionCase{"1.5p3", 12}, ConversionCase{"1.5p-1", 0.75},
-        ConversionCase{"1_0p3", 80}, ConversionCase{"1p+3", 8},
-        ConversionCase{"1p0003", 8}, ConversionCase{"1e1p1", 20},
-        ConversionCase{"1p1024", kInfinity},
-        ConversionCase{"-1p1024", -kInfinity},
-        ConversionCase{"1p2147483647", kInfinity},
-        ConversionCase{"1p-2147483648", 0.0}, ConversionCase{"-1p-2000", -0.0},
-        // 2^-1075 lies halfway between zero and the smallest subnormal.
-        ConversionCase{"1p-1075", 0.0},
-        ConversionCase{"1.5p-1075", kSmallestSubnormal},
-        ConversionCase{"1p-1074", kSmallestSubnormal},
-        // Words, in any case.
-        ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
-        ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
-        ConversionCase{"nan", kNaN}, ConversionCase{"NaN", kNaN},
-        // Rounding: ties to even, any number of digits.
-        ConversionCase{"9007199254740993", 9007199254740992.0},
-        ConversionCase{"9007199254740995", 9007199254740996.0},
-        ConversionCase{
-            "1.00000000000000011102230246251565404236316680908203125", 1.0},
-        ConversionCase{
-            "1.00000000000000011102230246251565404236316680908203125" +
-                std::string(1000, '0') + "1",
-            FromBits(0x3FF0000000000001)},
-        ConversionCase{"0x1.00000000000008p0", 1.0},
-        ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
-                       FromBits(0x3FF0000000000001)},
-        ConversionCase{"0x1.00000000000018p0", FromBits(0x3FF0000000000002)},
-        ConversionCase{"0." + std::string(2000, '0') + "1e2001", 1.0},
-        ConversionCase{std::string(3000, '0') + "12.5", 12.5},
-        // Range: the largest double, the subnormals, underflow to zero.
-        ConversionCase{"1.7976931348623157e308", FromBits(0x7FEFFFFFFFFFFFFF)},
-        ConversionCase{"1.797693134862315807e308",
-                       FromBits(0x7FEFFFFFFFFFFFFF)},
-        ConversionCase{"1e-310", 1e-310},
-        ConversionCase{"2.4703282292062328e-324", kSmallestSubnormal},
-        ConversionCase{"2.4703282292062327e-324", 0.0},
-        ConversionCase{"1e-400", 0.0}, ConversionCase{"-1e-400", -0.0},
-        ConversionCase{"0x1p-1074", kSmallestSubnormal},
-        ConversionCase{"0x1p-1075", 0.0},
-        ConversionCase{"0x1.8p-1075", kSmallestSubnormal},
-        ConversionCase{"0x1.fffffffffffffp1023", FromBits(0x7FEFFFFFFFFFFFFF)},
-        ConversionCase{"0x1p-99999999999999999999", 0.0},
-        ConversionCase{"0x0p99999999999999999999", 0.0},
-        ConversionCase{"0e99999", 0.0},
-        // The decimal exponent stops growing at 10000; leading zeros are free.
-        ConversionCase{"1e0000000000000000005", 100000},
-        ConversionCase{"0." + std::string(10004, '0') + "1e1000000", 1e-5},
-        ConversionCase{"0." + std::string(10000, '0') + "1e10010", 1e9}));
+const ConversionCase kAccepted[] = {
+    ConversionCase{"45", 45}, ConversionCase{"-30", -30},
+    ConversionCase{"+30", 30}, ConversionCase{"2.5", 2.5},
+    ConversionCase{".5", 0.5}, ConversionCase{"5.", 5},
+    ConversionCase{"1e2", 100}, ConversionCase{"1E2", 100},
+    ConversionCase{"1e+2", 100}, ConversionCase{"25e-1", 2.5},
+    ConversionCase{"007", 7}, ConversionCase{"-0", -0.0},
+    ConversionCase{"0.000", 0.0},
+    // Underscores between digits are ignored.
+    ConversionCase{"1_000", 1000}, ConversionCase{"1e1_0", 1e10},
+    ConversionCase{"1_2.3_4", 12.34}, ConversionCase{"0x_1p0", 1},
+    ConversionCase{"0xa_bp0", 171},
+    // Hexadecimal with its binary exponent.
+    ConversionCase{"0x1p4", 16}, ConversionCase{"0X1P4", 16},
+    ConversionCase{"0X1p4", 16}, ConversionCase{"0x1P4", 16},
+    ConversionCase{"-0X1p-1", -0.5}, ConversionCase{"0x1P-1", 0.5},
+    ConversionCase{"0x1.8p1", 3}, ConversionCase{"-0x.8p0", -0.5},
+    ConversionCase{"0x1.p-1", 0.5}, ConversionCase{"0xFFp0", 255},
+    ConversionCase{"-0x0p0", -0.0},
+    // A decimal times a power of two.
+    ConversionCase{"1.5p3", 12}, ConversionCase{"1.5p-1", 0.75},
+    ConversionCase{"1_0p3", 80}, ConversionCase{"1p+3", 8},
+    ConversionCase{"1p0003", 8}, ConversionCase{"1e1p1", 20},
+    ConversionCase{"1p1024", kInfinity}, ConversionCase{"-1p1024", -kInfinity},
+    ConversionCase{"1p2147483647", kInfinity},
+    ConversionCase{"1p-2147483648", 0.0}, ConversionCase{"-1p-2000", -0.0},
+    // 2^-1075 lies halfway between zero and the smallest subnormal.
+    ConversionCase{"1p-1075", 0.0},
+    ConversionCase{"1.5p-1075", kSmallestSubnormal},
+    ConversionCase{"1p-1074", kSmallestSubnormal},
+    // Words, in any case.
+    ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
+    ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
+    ConversionCase{"nan", kNaN}, ConversionCase{"NaN", kNaN},
+    // Rounding: ties to even, any number of digits.
+    ConversionCase{"9007199254740993", 9007199254740992.0},
+    ConversionCase{"9007199254740995", 9007199254740996.0},
+    ConversionCase{"1.00000000000000011102230246251565404236316680908203125",
+                   1.0},
+    ConversionCase{"1.00000000000000011102230246251565404236316680908203125" +
+                       std::string(1000, '0') + "1",
+                   FromBits(0x3FF0000000000001)},
+    ConversionCase{"0x1.00000000000008p0", 1.0},
+    ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
+                   FromBits(0x3FF0000000000001)},
+    ConversionCase{"0x1.00000000000018p0", FromBits(0x3FF0000000000002)},
+    ConversionCase{"0." + std::string(2000, '0') + "1e2001", 1.0},
+    ConversionCase{std::string(3000, '0') + "12.5", 12.5},
+    // Range: the largest double, the subnormals, underflow to zero.
+    ConversionCase{"1.7976931348623157e308", FromBits(0x7FEFFFFFFFFFFFFF)},
+    ConversionCase{"1.797693134862315807e308", FromBits(0x7FEFFFFFFFFFFFFF)},
+    ConversionCase{"1e-310", 1e-310},
+    ConversionCase{"2.4703282292062328e-324", kSmallestSubnormal},
+    ConversionCase{"2.4703282292062327e-324", 0.0},
+    ConversionCase{"1e-400", 0.0}, ConversionCase{"-1e-400", -0.0},
+    ConversionCase{"0x1p-1074", kSmallestSubnormal},
+    ConversionCase{"0x1p-1075", 0.0},
+    ConversionCase{"0x1.8p-1075", kSmallestSubnormal},
+    ConversionCase{"0x1.fffffffffffffp1023", FromBits(0x7FEFFFFFFFFFFFFF)},
+    ConversionCase{"0x1p-99999999999999999999", 0.0},
+    ConversionCase{"0x0p99999999999999999999", 0.0},
+    ConversionCase{"0e99999", 0.0},
+    // Zero keeps its sign at every depth below the smallest subnormal,
+    // up to and past the exponent's cap.
+    ConversionCase{"-2.4703282292062327e-324", -0.0},
+    ConversionCase{"-2.4703282292062328e-324", -kSmallestSubnormal},
+    ConversionCase{"-1e-330", -0.0}, ConversionCase{"-1e-401", -0.0},
+    ConversionCase{"-1e-500", -0.0}, ConversionCase{"1e-500", 0.0},
+    ConversionCase{"-1e-9999", -0.0}, ConversionCase{"-1e-10000", -0.0},
+    ConversionCase{"-1e-99999999999999999999", -0.0},
+    ConversionCase{"-0x1p-1075", -0.0}, ConversionCase{"-0x1p-1076", -0.0},
+    ConversionCase{"-0x1p-1201", -0.0}, ConversionCase{"-0x1p-5000", -0.0},
+    ConversionCase{"0x1p-5000", 0.0},
+    ConversionCase{"-0x1p-99999999999999999999", -0.0},
+    ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-1e-500p3", -0.0},
+    ConversionCase{"-0e-99999", -0.0}, ConversionCase{"-0e99999", -0.0},
+    ConversionCase{"-0x0p99999999999999999999", -0.0},
+    ConversionCase{"-0p5", -0.0},
+    // The decimal exponent stops growing at 10000; leading zeros are free.
+    ConversionCase{"1e0000000000000000005", 100000},
+    ConversionCase{"0." + std::string(10004, '0') + "1e1000000", 1e-5},
+    ConversionCase{"0." + std::string(10000, '0') + "1e10010", 1e9}};
+
+INSTANTIATE_TEST_SUITE_P(Accepted, AngleTextTable,
+                         testing::ValuesIn(kAccepted));
+
+const ConversionCase kRejected[] = {
+    Fails("", AngleError::kNoDigits),
+    Fails("+", AngleError::kNoDigits),
+    Fails("-", AngleError::kNoDigits),
+    Fails(".", AngleError::kNoDigits),
+    Fails("+.", AngleError::kNoDigits),
+    Fails("0x", AngleError::kNoDigits),
+    Fails("0x.p1", AngleError::kNoDigits),
+    Fails("1__0", AngleError::kMisplacedUnderscore),
+    Fails("_1", AngleError::kMisplacedUnderscore),
+    Fails("1_", AngleError::kMisplacedUnderscore),
+    Fails("1_.5", AngleError::kMisplacedUnderscore),
+    Fails("1._5", AngleError::kMisplacedUnderscore),
+    Fails("1_e5", AngleError::kMisplacedUnderscore),
+    Fails("1e_5", AngleError::kMisplacedUnderscore),
+    Fails("-_1", AngleError::kMisplacedUnderscore),
+    Fails("0x1_p0", AngleError::kMisplacedUnderscore),
+    Fails("1.5p1_0", AngleError::kBadPowerOfTwoExponent),
+    Fails("1.5p", AngleError::kBadPowerOfTwoExponent),
+    Fails("1p-", AngleError::kBadPowerOfTwoExponent),
+    Fails("1p2147483648", AngleError::kBadPowerOfTwoExponent),
+    Fails("1p-2147483649", AngleError::kBadPowerOfTwoExponent),
+    Fails("p3", AngleError::kNoDigits),
+    Fails("1.5P3", AngleError::kStrayCharacters),
+    Fails("na5", AngleError::kStrayCharacters),
+    Fails("in5", AngleError::kStrayCharacters),
+    Fails("-nan", AngleError::kStrayCharacters),
+    Fails("infinity", AngleError::kStrayCharacters),
+    Fails("1.2.3", AngleError::kStrayCharacters),
+    Fails("12e", AngleError::kExponentWithoutDigits),
+    Fails("12e+", AngleError::kExponentWithoutDigits),
+    Fails("0x1p", AngleError::kExponentWithoutDigits),
+    Fails("0x10", AngleError::kMissingBinaryExponent),
+    Fails("0x1e5", AngleError::kMissingBinaryExponent),
+    Fails("1e400", AngleError::kOutOfRange),
+    Fails("1.8e308", AngleError::kOutOfRange),
+    Fails("1.797693134862315808e308", AngleError::kOutOfRange),
+    Fails("1e100000", AngleError::kOutOfRange),
+    Fails("0x1p1024", AngleError::kOutOfRange),
+    Fails("-0x1p99999999999999999999", AngleError::kOutOfRange),
+    Fails("1e400p-2000", AngleError::kOutOfRange)};
+
+INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
+                         testing::ValuesIn(kRejected));
+
+// ---------------------------------------------------------------------------
+// Rewrites that keep the value: each text of the tables above, rewritten,
+// must give the same double (sign of zero included) or the same error. Short
+// plain texts take a direct way to from_chars and the rest the long way, so
+// each rewrite is checked once as it is and once pushed onto the long way.
+// ---------------------------------------------------------------------------
+
+bool IsDigitOf(char c, bool hexadecimal) {
+  return (c >= '0' && c <= '9') ||
+         (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+}
+
+char OtherCase(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
+// A text cut where the rewrites work. Whatever follows the exponent's digits
+// (or the mantissa, when no exponent letter follows it) is the rest.
+struct TextParts {
+  bool hexadecimal = false;
+  bool power_of_two = false;  // a lower-case p and no x: that p keeps its case
+  std::string sign, prefix, mantissa, letter, exponent_sign, exponent, rest;
+
+  [[nodiscard]] std::string Join() const {
+    return sign + prefix + mantissa + letter + exponent_sign + exponent + rest;
+  }
+};
+
+TextParts Cut(const std::string& text) {
+  TextParts parts;
+  parts.power_of_two = text.find('p') != std::string::npos &&
+                       text.find_first_of("xX") == std::string::npos;
+  std::size_t at = 0;
+  const auto take_while = [&](auto belongs) {
+    const std::size_t start = at;
+    while (at < text.size() && belongs(text[at])) ++at;
+    return text.substr(start, at - start);
+  };
+  const auto is_sign = [](char c) { return c == '+' || c == '-'; };
+  if (at < text.size() && is_sign(text[at])) parts.sign = text[at++];
+  if (text.size() >= at + 2 && text[at] == '0' &&
+      (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+    parts.hexadecimal = true;
+    parts.prefix = text.substr(at, 2);
+    at += 2;
+  }
+  parts.mantissa = take_while([&](char c) {
+    return IsDigitOf(c, parts.hexadecimal) || c == '_' || c == '.';
+  });
+  const char letter = at < text.size() ? text[at] : '\0';
+  const bool is_letter = parts.hexadecimal
+                             ? letter == 'p' || letter == 'P'
+                             : letter == 'e' || letter == 'E' ||
+                                   (parts.power_of_two && letter == 'p');
+  if (is_letter) {
+    parts.letter = text[at++];
+    if (at < text.size() && is_sign(text[at])) parts.exponent_sign = text[at++];
+    parts.exponent =
+        take_while([](char c) { return (c >= '0' && c <= '9') || c == '_'; });
+  }
+  parts.rest = text.substr(at);
+  return parts;
+}
+
+bool HasDigit(const TextParts& parts) {
+  for (const char c : parts.mantissa) {
+    if (IsDigitOf(c, parts.hexadecimal)) return true;
+  }
+  return false;
+}
+
+bool StartsWithDigit(const std::string& digits, bool hexadecimal) {
+  return !digits.empty() && IsDigitOf(digits[0], hexadecimal);
+}
+
+// More leading zeros than the direct way takes digits, in either base.
+bool LeadingZeros(TextParts& parts) {
+  if (!HasDigit(parts) || parts.mantissa[0] == '_') return false;
+  parts.mantissa.insert(0, 1000, '0');
+  return true;
+}
+
+bool UnderscoreInMantissa(TextParts& parts) {
+  if (!StartsWithDigit(parts.mantissa, parts.hexadecimal)) return false;
+  parts.mantissa.insert(0, "0_");
+  return true;
+}
+
+// The exponent after a power-of-two p takes no underscore.
+bool UnderscoreInExponent(TextParts& parts) {
+  if (parts.power_of_two && parts.letter == "p") return false;
+  if (!StartsWithDigit(parts.exponent, false)) return false;
+  parts.exponent.insert(0, "0_");
+  return true;
+}
+
+bool TrailingZeros(TextParts& parts) {
+  if (!HasDigit(parts)) return false;
+  const char last = parts.mantissa.back();
+  if (last == '_') return false;
+  if (parts.mantissa.find('.') == std::string::npos) parts.mantissa += '.';
+  parts.mantissa += "000";
+  return true;
+}
+
+// Five exponent digits or more are read the long way; a decimal text without
+// an exponent gets one that changes nothing.
+bool ExponentLeadingZeros(TextParts& parts) {
+  if (StartsWithDigit(parts.exponent, false)) {
+    parts.exponent.insert(0, "0000");
+    return true;
+  }
+  if (!parts.letter.empty() || parts.hexadecimal || !HasDigit(parts) ||
+      !parts.rest.empty()) {
+    return false;
+  }
+  parts.letter = "e";
+  parts.exponent_sign = "+";
+  parts.exponent = "00000";
+  return true;
+}
+
+bool ExponentLetterOtherCase(TextParts& parts) {
+  if (parts.letter.empty() || (parts.power_of_two && parts.letter == "p")) {
+    return false;
+  }
+  parts.letter[0] = OtherCase(parts.letter[0]);
+  return true;
+}
+
+bool PrefixOtherCase(TextParts& parts) {
+  if (!parts.hexadecimal) return false;
+  parts.prefix[1] = OtherCase(parts.prefix[1]);
+  return true;
+}
+
+bool HexadecimalDigitsOtherCase(TextParts& parts) {
+  if (!parts.hexadecimal ||
+      parts.mantissa.find_first_of("abcdefABCDEF") == std::string::npos) {
+    return false;
+  }
+  for (char& c : parts.mantissa) c = OtherCase(c);
+  return true;
+}
+
+// Words and partly taken words: letters only, no mantissa.
+bool WordOtherCase(TextParts& parts) {
+  if (!parts.mantissa.empty() || !parts.letter.empty() || parts.rest.empty()) {
+    return false;
+  }
+  for (char& c : parts.rest) c = OtherCase(c);
+  return true;
+}
+
+struct Rewrite {
+  const char* name;
+  bool (*apply)(TextParts&);
+};
+
+void PrintTo(const Rewrite& rewrite, std::ostream* out) {
+  *out << rewrite.name;
+}
+
+std::string RewriteName(const testing::TestParamInfo<Rewrite>& rewrite) {
+  return rewrite.param.name;
+}
+
+class AngleTextRewrite : public testing::TestWithParam<Rewrite> {};
+
+TEST_P(AngleTextRewrite, KeepsValueOrErrorOnBothWays) {
+  const auto check = [](const ConversionCase& row) {
+    TextParts parts = Cut(row.text);
+    if (!GetParam().apply(parts)) return;
+    ExpectConversion(parts.Join(), row);
+    if (LeadingZeros(parts)) ExpectConversion(parts.Join(), row);
+  };
+  for (const ConversionCase& row : kAccepted) check(row);
+  for (const ConversionCase& row : kRejected) check(row);
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Rejected, AngleTextTable,
-    testing::Values(
-        Fails("", AngleError::kNoDigits), Fails("+", AngleError::kNoDigits),
-        Fails("-", AngleError::kNoDigits), Fails(".", AngleError::kNoDigits),
-        Fails("+.", AngleError::kNoDigits), Fails("0x", AngleError::kNoDigits),
-        Fails("0x.p1", AngleError::kNoDigits),
-        Fails("1__0", AngleError::kMisplacedUnderscore),
-        Fails("_1", AngleError::kMisplacedUnderscore),
-        Fails("1_", AngleError::kMisplacedUnderscore),
-        Fails("1_.5", AngleError::kMisplacedUnderscore),
-        Fails("1._5", AngleError::kMisplacedUnderscore),
-        Fails("1_e5", AngleError::kMisplacedUnderscore),
-        Fails("1e_5", AngleError::kMisplacedUnderscore),
-        Fails("-_1", AngleError::kMisplacedUnderscore),
-        Fails("0x1_p0", AngleError::kMisplacedUnderscore),
-        Fails("1.5p1_0", AngleError::kBadPowerOfTwoExponent),
-        Fails("1.5p", AngleError::kBadPowerOfTwoExponent),
-        Fails("1p-", AngleError::kBadPowerOfTwoExponent),
-        Fails("1p2147483648", AngleError::kBadPowerOfTwoExponent),
-        Fails("1p-2147483649", AngleError::kBadPowerOfTwoExponent),
-        Fails("p3", AngleError::kNoDigits),
-        Fails("1.5P3", AngleError::kStrayCharacters),
-        Fails("na5", AngleError::kStrayCharacters),
-        Fails("in5", AngleError::kStrayCharacters),
-        Fails("-nan", AngleError::kStrayCharacters),
-        Fails("infinity", AngleError::kStrayCharacters),
-        Fails("1.2.3", AngleError::kStrayCharacters),
-        Fails("12e", AngleError::kExponentWithoutDigits),
-        Fails("12e+", AngleError::kExponentWithoutDigits),
-        Fails("0x1p", AngleError::kExponentWithoutDigits),
-        Fails("0x10", AngleError::kMissingBinaryExponent),
-        Fails("0x1e5", AngleError::kMissingBinaryExponent),
-        Fails("1e400", AngleError::kOutOfRange),
-        Fails("1.8e308", AngleError::kOutOfRange),
-        Fails("1.797693134862315808e308", AngleError::kOutOfRange),
-        Fails("1e100000", AngleError::kOutOfRange),
-        Fails("0x1p1024", AngleError::kOutOfRange),
-        Fails("-0x1p99999999999999999999", AngleError::kOutOfRange),
-        Fails("1e400p-2000", AngleError::kOutOfRange)));
+    AngleText, AngleTextRewrite,
+    testing::Values(Rewrite{"LeadingZeros", LeadingZeros},
+                    Rewrite{"UnderscoreInMantissa", UnderscoreInMantissa},
+                    Rewrite{"UnderscoreInExponent", UnderscoreInExponent},
+                    Rewrite{"TrailingZeros", TrailingZeros},
+                    Rewrite{"ExponentLeadingZeros", ExponentLeadingZeros},
+                    Rewrite{"ExponentLetterOtherCase", ExponentLetterOtherCase},
+                    Rewrite{"PrefixOtherCase", PrefixOtherCase},
+                    Rewrite{"HexadecimalDigitsOtherCase",
+                            HexadecimalDigitsOtherCase},
+                    Rewrite{"WordOtherCase", WordOtherCase}),
+    RewriteName);
 
 // ---------------------------------------------------------------------------
 // Correct rounding against MPFR, which parses decimal and hexadecimal text

@@ -532,13 +532,16 @@ TEST(AngleText, MidpointsRoundLikeMpfr) {
     mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
 
     // The midpoint in hexadecimal: twice the lower significand plus one,
-    // at half the lower's last place.
+    // at half the lower's last place, shifted so that the first hexadecimal
+    // digit holds one to four bits.
     const bool subnormal = binade == 0;
+    const auto shift = static_cast<int>(binade % 4);
     const std::uint64_t integer =
-        2 * (subnormal ? significand : std::uint64_t{1} << 52 | significand) +
-        1;
+        (2 * (subnormal ? significand : std::uint64_t{1} << 52 | significand) +
+         1)
+        << shift;
     const long power =
-        (subnormal ? -1074L : static_cast<long>(binade) - 1075L) - 1;
+        (subnormal ? -1074L : static_cast<long>(binade) - 1075L) - 1 - shift;
     std::array<char, 32> digits{};
     const auto written = std::to_chars(
         digits.data(), digits.data() + digits.size(), integer, 16);
@@ -555,12 +558,18 @@ TEST(AngleText, MidpointsRoundLikeMpfr) {
       const bool is_hex = text[1] == 'x';
       const double expected =
           MpfrReference(is_hex ? text.substr(2) : text, is_hex ? 16 : 10);
-      const auto result = ConvertAngleText(text);
-      if (std::isinf(expected)) {
-        EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
-      } else {
-        ASSERT_EQ(result.error, AngleError::kNone) << text;
-        ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
+      // Whole, as ConvertAngleText may read a short text in place, and one
+      // character at a time, as the reader hands them over.
+      console::AngleTextConverter one_by_one;
+      for (const char c : text) one_by_one.Add(c);
+      for (const auto& result :
+           {ConvertAngleText(text), one_by_one.Convert()}) {
+        if (std::isinf(expected)) {
+          EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
+        } else {
+          ASSERT_EQ(result.error, AngleError::kNone) << text;
+          ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
+        }
       }
     }
     // MPFR agrees with what the texts were built to be.

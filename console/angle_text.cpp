@@ -50,8 +50,11 @@ constexpr std::int64_t kPowerMagnitudeLimit = std::int64_t{1} << 31;
 // The grammar of one number, in its order: each phase takes what it can and
 // hands over to the next, so the usual texts run straight through. Whatever
 // a phase does not take goes to AddOther: underscores, words, the p of the
-// power-of-two form, and the characters that reject the text.
-void AngleTextConverter::Add(std::string_view characters) noexcept {
+// power-of-two form, and the characters that reject the text. Typed angles
+// are a few characters long, so the calls in here are inlined (flatten):
+// they would otherwise cost as much as the work.
+[[gnu::flatten]] void AngleTextConverter::Add(
+    std::string_view characters) noexcept {
   const char* at = characters.data();
   const char* const end = at + characters.size();
   while (at != end) {

@@ -59,6 +59,24 @@ ConversionCase Fails(std::string text, AngleError error) {
   return {std::move(text), 0.0, error};
 }
 
+// All the decimal digits of the point halfway between the double with these
+// bits and the next one up (near the subnormals, some 770 significant digits,
+// the last of which decides the tie), then `more` digits.
+std::string ExactMidpoint(std::uint64_t bits, const char* more = "") {
+  mpfr_t midpoint;
+  mpfr_init2(midpoint, 64);
+  mpfr_set_d(midpoint, FromBits(bits), MPFR_RNDN);
+  mpfr_add_d(midpoint, midpoint, FromBits(bits + 1), MPFR_RNDN);
+  mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);  // all exact in 64 bits
+  mpfr_exp_t exponent = 0;
+  char* digits = mpfr_get_str(nullptr, &exponent, 10, 800, midpoint, MPFR_RNDN);
+  std::string text =
+      "0." + std::string(digits) + more + "e" + std::to_string(exponent);
+  mpfr_free_str(digits);
+  mpfr_clear(midpoint);
+  return text;
+}
+
 const ConversionCase kAccepted[] = {
     ConversionCase{"45", 45}, ConversionCase{"-30", -30},
     ConversionCase{"+30", 30}, ConversionCase{"2.5", 2.5},
@@ -107,6 +125,14 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
                    FromBits(0x3FF0000000000001)},
     ConversionCase{"0x1.00000000000018p0", FromBits(0x3FF0000000000002)},
+    // Ties whose every digit counts: to the even neighbour, up then down,
+    // and just above a tie.
+    ConversionCase{ExactMidpoint(0x000FFFFFFFFFFFFF),
+                   FromBits(0x0010000000000000)},
+    ConversionCase{ExactMidpoint(0x0010000000000000),
+                   FromBits(0x0010000000000000)},
+    ConversionCase{ExactMidpoint(0x0010000000000000, "1"),
+                   FromBits(0x0010000000000001)},
     ConversionCase{"0." + std::string(2000, '0') + "1e2001", 1.0},
     ConversionCase{std::string(3000, '0') + "12.5", 12.5},
     // Range: the largest double, the subnormals, underflow to zero.
@@ -135,6 +161,8 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"-0x1p-1201", -0.0}, ConversionCase{"-0x1p-5000", -0.0},
     ConversionCase{"0x1p-5000", 0.0},
     ConversionCase{"-0x1p-99999999999999999999", -0.0},
+    // A binary exponent is read in full past what 300000 digits make up.
+    ConversionCase{"-0x1" + std::string(300000, '0') + "p-12000000", -0.0},
     ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-1e-500p3", -0.0},
     ConversionCase{"-0e-99999", -0.0}, ConversionCase{"-0e99999", -0.0},
     ConversionCase{"-0x0p99999999999999999999", -0.0},

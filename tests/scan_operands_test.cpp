@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"_1", kUntouched, ""}, AngleCase{"0x1p4", 16, ""},
         AngleCase{"0X1P4", 16, ""}, AngleCase{"0x1.8p1", 3, ""},
         AngleCase{"0x10", kUntouched, ""}, AngleCase{"1.5p3", 12, ""},
+        // Every hexadecimal digit, in both cases, before and after the
+        // point; the binary exponent takes decimal digits only.
+        AngleCase{"0xabcdefp0", 11259375, ""},
+        AngleCase{"0xA.BCDEFp20", 11259375, ""}, AngleCase{"0x1p2c", 4, ""},
         AngleCase{"1.5p-1", 0.75, ""}, AngleCase{"1.5P3", kUntouched, ""},
         AngleCase{"1.5p", kUntouched, ""}, AngleCase{"inf", kInfinity, ""},
         AngleCase{"INF", kInfinity, ""}, AngleCase{"+inf", kInfinity, ""},
@@ -184,6 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"\xE1\x80\x41", FFFD FFFD "A"},
         KeywordCase{"\xE1\x80", FFFD FFFD}, KeywordCase{"\xC0\xAF", FFFD FFFD},
         KeywordCase{"\xE0\x80\x80", FFFD FFFD FFFD},
+        // Both edges of the second byte's range after E0, ED and F0, and
+        // the lead byte just below C2.
+        KeywordCase{"\xE0\x9F\xBF", FFFD FFFD FFFD},
+        KeywordCase{"\xE0\xA0\x80", "\xE0\xA0\x80"},
+        KeywordCase{"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        KeywordCase{"\xF0\x8F\xBF\xBF", FFFD FFFD FFFD FFFD},
+        KeywordCase{"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        KeywordCase{"\xC1\xBF", FFFD FFFD},
         KeywordCase{"\xED\xA0\x80", FFFD FFFD FFFD},
         KeywordCase{"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},
         KeywordCase{"\xF0\x9F\x98x", FFFD FFFD FFFD "x"},
@@ -268,6 +280,12 @@ void PrintTo(const LimitCase& row, std::ostream* out) {
 }
 
 class CharacterLimit : public testing::TestWithParam<LimitCase> {};
+
+// Reaching the real limit takes a gigabyte of input, too much for a test:
+// the rows below try smaller limits, and this pins the one the program uses.
+TEST(ScanOperands, LimitIsTwoToTheThirtiethCharacters) {
+  EXPECT_EQ(console::kCharacterLimit, std::size_t{1} << 30);
+}
 
 // Past the limit the input counts as ended, and nothing more is read.
 TEST_P(CharacterLimit, EndsTheInput) {

@@ -431,7 +431,7 @@ TEST(AngleTextConverter, ConvertsTheSameInAnyPieces) {
     console::AngleTextConverter in_pieces;
     std::string_view rest = row.text;
     while (!rest.empty()) {
-      const std::size_t length = 1 + random() % rest.size();
+      const auto length = static_cast<std::size_t>(1 + random() % rest.size());
       in_pieces.Add(rest.substr(0, length));
       rest.remove_prefix(length);
     }

@@ -346,15 +346,15 @@ AngleConversion AngleTextConverter::ConvertDigits(
   const std::chars_format format =
       hexadecimal_ ? std::chars_format::hex : std::chars_format::general;
   // The text as typed, but for the sign and 0x, which from_chars does not
-  // take; should it report the value out of range, the normal form below
-  // tells overflow from underflow.
+  // take; should it report the value out of range (or not read it whole),
+  // the normal form below tells overflow from underflow.
   if (!added.empty() && added.size() <= kKeptDecimalDigits &&
       !any_underscore_ && exponent_ < kDecimalExponentCap) {
     added.remove_prefix((sign_ ? 1U : 0U) + (hexadecimal_ ? 2U : 0U));
     double magnitude = 0.0;
     const auto parsed = std::from_chars(
         added.data(), added.data() + added.size(), magnitude, format);
-    if (parsed.ec == std::errc()) {
+    if (parsed.ec == std::errc() && parsed.ptr == added.data() + added.size()) {
       return {Signed(negative_, magnitude), AngleError::kNone};
     }
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 
@@ -283,9 +284,9 @@ constexpr CharacterSet kDecimalExponentLetters("eEpP");
 constexpr CharacterSet kHexExponentLetters("pP");
 
 // Collects the angle's number text in fixed steps, each taking characters
-// only from its own set; a character outside the set is given back. Each
-// character taken goes straight to the converter, so the text itself is
-// never stored.
+// only from its own set; a character outside the set is given back. The
+// characters taken go on to the converter in short runs, so the text itself
+// is never stored.
 class AngleTextCollector {
  public:
   AngleTextCollector(CharacterReader& reader,
@@ -293,6 +294,13 @@ class AngleTextCollector {
       : reader_(reader), converter_(converter) {}
 
   ScanError Collect() {
+    const ScanError error = CollectSteps();
+    Flush();
+    return error;
+  }
+
+ private:
+  ScanError CollectSteps() {
     // 1. Not-a-number word; complete, it ends the text without a look-ahead.
     if (Take(kLetterN) && Take(kLetterA) && Take(kLetterN)) return error_;
     // 2. Sign.
@@ -314,7 +322,6 @@ class AngleTextCollector {
     return error_;
   }
 
- private:
   // Takes the next character if it is one of `set`. After a failure nothing
   // more is read.
   bool Take(const CharacterSet& set) {
@@ -333,8 +340,15 @@ class AngleTextCollector {
       reader_.GiveBack();
       return false;
     }
-    converter_.Add(static_cast<char>(c));  // every set holds ASCII only
+    if (run_length_ == run_.size()) Flush();
+    run_[run_length_++] = static_cast<char>(c);  // every set holds ASCII only
     return true;
+  }
+
+  // The converter takes a run of digits much faster than one at a time.
+  void Flush() noexcept {
+    converter_.Add(std::string_view(run_.data(), run_length_));
+    run_length_ = 0;
   }
 
   void TakeWhile(const CharacterSet& set) {
@@ -344,6 +358,8 @@ class AngleTextCollector {
 
   CharacterReader& reader_;
   AngleTextConverter& converter_;
+  std::array<char, 64> run_;  // taken, not yet converted
+  std::size_t run_length_ = 0;
   ScanError error_ = ScanError::kNone;
 };
 

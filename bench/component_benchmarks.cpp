@@ -462,6 +462,81 @@ BENCHMARK(BM_ConvertLongAngle)
     ->Arg(100000)
     ->Complexity(benchmark::oN);
 
+// ---------------------------------------------------------------------------
+// Memory against the length of the angle
+// ---------------------------------------------------------------------------
+
+// "k 1.000...0005" of `length` bytes, made up as it is read, so that the
+// input itself takes no memory.
+class LongAngleSource final : public console::ByteSource {
+ public:
+  explicit LongAngleSource(std::int64_t length) noexcept : length_(length) {}
+  console::ByteStatus ReadByte(unsigned char& byte) override {
+    if (at_ == length_) return console::ByteStatus::kEndOfInput;
+    static constexpr char kHead[] = "k 1.";
+    const std::int64_t head = sizeof kHead - 1;
+    if (at_ < head) {
+      byte = static_cast<unsigned char>(kHead[at_]);
+    } else {
+      byte = at_ + 1 == length_ ? '5' : '0';
+    }
+    ++at_;
+    return console::ByteStatus::kByte;
+  }
+
+ private:
+  std::int64_t length_;
+  std::int64_t at_ = 0;
+};
+
+// The process's peak resident set (VmHWM) in KiB, or -1.
+long PeakRssKib() {
+  std::FILE* file = std::fopen("/proc/self/status", "r");
+  if (file == nullptr) return -1;
+  long peak = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
+  }
+  std::fclose(file);
+  return peak;
+}
+
+// Lowers the peak resident set to the current one; false if refused.
+bool ResetPeakRss() {
+  std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+  if (file == nullptr) return false;
+  const bool written = std::fputs("5", file) >= 0;
+  return std::fclose(file) == 0 && written;
+}
+
+std::map<std::int64_t, long> peak_rss_kib;
+
+// Reading an angle of 1 KiB, 1 MiB and 64 MiB: the peak resident set of the
+// whole process after each, from a peak reset just before (or, if the reset
+// is refused, the peak so far: the lengths run in rising order).
+void BM_LongAnglePeakMemory(benchmark::State& state) {
+  std::string keyword;
+  double angle = 0.0;
+  for (auto _ : state) {
+    (void)ResetPeakRss();
+    LongAngleSource source(state.range(0));
+    const console::ScanResult result =
+        console::ScanOperands(source, keyword, angle);
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(angle);
+  }
+  const long peak = PeakRssKib();
+  peak_rss_kib[state.range(0)] = peak;
+  state.counters["peak_KiB"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_LongAnglePeakMemory)
+    ->Arg(std::int64_t{1} << 10)
+    ->Arg(std::int64_t{1} << 20)
+    ->Arg(std::int64_t{1} << 26)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Formatting a line of an n-byte text and a number, written to /dev/null.
 void BM_PrintLongLine(benchmark::State& state) {
   const std::string text = DigitText(state.range(0));
@@ -652,6 +727,18 @@ void PrintGoals(const GoalReporter& reporter) {
                  "BM_ConvertLongAngle");
   PrintLinearity(reporter, "line output: cost per byte, 100,000 / 1,000",
                  "BM_PrintLongLine");
+  // The angle is reduced while it is read: its length must not show in the
+  // peak memory (a stored 64 MiB angle would add at least 64 MiB).
+  const long short_peak = peak_rss_kib[std::int64_t{1} << 10];
+  const long long_peak = peak_rss_kib[std::int64_t{1} << 26];
+  if (short_peak > 0 && long_peak > 0) {
+    std::printf(
+        "peak RSS after an angle of 1 KiB, 1 MiB, 64 MiB: %ld, %ld, %ld KiB\n",
+        short_peak, peak_rss_kib[std::int64_t{1} << 20], long_peak);
+    bench::PrintGoal(
+        "angle reading: peak RSS, 64 MiB angle / 1 KiB angle",
+        static_cast<double>(long_peak) / static_cast<double>(short_peak), 1.05);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Converts the collected angle text to a double. The text is lexed into its
-// parts first; the significant digits are then handed to std::from_chars in a
-// bounded normal form, which keeps its correct rounding while the typed text
-// may hold any number of digits and any exponent.
+// Converts the angle's number text to a double while it is read. Only a
+// bounded normal form of the digits is kept; it goes to std::from_chars,
+// which rounds it correctly, so the typed text may hold any number of digits
+// and any exponent in constant memory.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -16,9 +18,11 @@ namespace {
 
 bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) noexcept {
-  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool IsHexLetter(char c) noexcept {
+  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+bool IsHexDigit(char c) noexcept { return IsDecimalDigit(c) || IsHexLetter(c); }
 
 bool IsSign(char c) noexcept { return c == '+' || c == '-'; }
 
@@ -26,94 +30,8 @@ char LowerCase(char c) noexcept {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view word) noexcept {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (LowerCase(text[i]) != word[i]) return false;
-  }
-  return true;
-}
-
-std::size_t SignLength(std::string_view text) noexcept {
-  return (!text.empty() && IsSign(text[0])) ? 1 : 0;
-}
-
-bool IsHexadecimal(std::string_view text) noexcept {
-  const std::size_t at = SignLength(text);
-  return text.size() >= at + 2 && text[at] == '0' &&
-         (text[at + 1] == 'x' || text[at + 1] == 'X');
-}
-
-// Every underscore must sit between two digits; a 0x prefix counts as a digit
-// on its left, and a to f count as digits only in hexadecimal text.
-bool UnderscoresBetweenDigits(std::string_view text) noexcept {
-  const bool hexadecimal = IsHexadecimal(text);
-  const std::size_t body = SignLength(text) + (hexadecimal ? 2 : 0);
-  const auto is_digit = [hexadecimal](char c) {
-    return hexadecimal ? IsHexDigit(c) : IsDecimalDigit(c);
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '_') continue;
-    const bool after_digit =
-        (hexadecimal && i == body) || (i > body && is_digit(text[i - 1]));
-    const bool before_digit = i + 1 < text.size() && is_digit(text[i + 1]);
-    if (!after_digit || !before_digit) return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// Lexing: sign, mantissa (digits with at most one point) and exponent.
-// ---------------------------------------------------------------------------
-
-struct NumberParts {
-  bool negative = false;
-  std::string_view mantissa;  // digits, underscores and at most one point
-  std::int64_t exponent = 0;  // of ten for decimal text, of two for hex
-};
-
-struct [[nodiscard]] LexResult {
-  NumberParts parts;
-  AngleError error = AngleError::kNone;
-};
-
-// Reads digits, underscores and one point from `at`; returns the digit count.
-std::size_t LexMantissa(std::string_view text, std::size_t& at,
-                        bool hexadecimal) noexcept {
-  std::size_t digits = 0;
-  bool seen_point = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (hexadecimal ? IsHexDigit(c) : IsDecimalDigit(c)) {
-      ++digits;
-    } else if (c == '.' && !seen_point) {
-      seen_point = true;
-    } else if (c != '_') {
-      break;
-    }
-  }
-  return digits;
-}
-
-// Reads an optional sign and decimal digits (underscores skipped). The value
-// stops growing once it reaches `cap`; returns false without a digit.
-bool LexExponent(std::string_view text, std::size_t& at, std::int64_t cap,
-                 std::int64_t& exponent) noexcept {
-  bool negative = false;
-  if (at < text.size() && IsSign(text[at])) negative = text[at++] == '-';
-  bool any_digit = false;
-  std::int64_t value = 0;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (IsDecimalDigit(c)) {
-      any_digit = true;
-      if (value < cap) value = value * 10 + (c - '0');
-    } else if (c != '_') {
-      break;
-    }
-  }
-  exponent = negative ? -value : value;
-  return any_digit;
+double Signed(bool negative, double magnitude) noexcept {
+  return negative ? -magnitude : magnitude;
 }
 
 // A decimal exponent stops accumulating once it reaches this value.
@@ -121,291 +39,362 @@ constexpr std::int64_t kDecimalExponentCap = 10000;
 // Binary exponents saturate far beyond any digit count a text can hold, so
 // the result is already certain to overflow or vanish there.
 constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
+using detail::kKeptDecimalDigits;
+using detail::kKeptHexDigits;
 
-LexResult LexDecimal(std::string_view text) noexcept {
-  LexResult result;
-  std::size_t at = SignLength(text);
-  result.parts.negative = at == 1 && text[0] == '-';
-  const std::size_t start = at;
-  if (LexMantissa(text, at, false) == 0) {
-    // Letters of a partly taken word ("na5") are stray, not just missing.
-    result.error = at == text.size() ? AngleError::kNoDigits
-                                     : AngleError::kStrayCharacters;
-    return result;
-  }
-  result.parts.mantissa = text.substr(start, at - start);
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (!LexExponent(text, at, kDecimalExponentCap, result.parts.exponent)) {
-      result.error = AngleError::kExponentWithoutDigits;
-      return result;
-    }
-  }
-  if (at != text.size()) result.error = AngleError::kStrayCharacters;
-  return result;
-}
-
-LexResult LexHexadecimal(std::string_view text) noexcept {
-  LexResult result;
-  std::size_t at = SignLength(text);
-  result.parts.negative = at == 1 && text[0] == '-';
-  at += 2;  // the 0x prefix
-  const std::size_t start = at;
-  if (LexMantissa(text, at, true) == 0) {
-    result.error = AngleError::kNoDigits;
-    return result;
-  }
-  result.parts.mantissa = text.substr(start, at - start);
-  if (at == text.size()) {
-    result.error = AngleError::kMissingBinaryExponent;
-    return result;
-  }
-  if (text[at] != 'p' && text[at] != 'P') {
-    result.error = AngleError::kStrayCharacters;
-    return result;
-  }
-  ++at;
-  if (!LexExponent(text, at, kBinaryExponentCap, result.parts.exponent)) {
-    result.error = AngleError::kExponentWithoutDigits;
-    return result;
-  }
-  if (at != text.size()) result.error = AngleError::kStrayCharacters;
-  return result;
-}
-
-// ---------------------------------------------------------------------------
-// Converting: significant digits in a bounded normal form, then from_chars.
-// ---------------------------------------------------------------------------
-
-// Decimal: 767 significant digits decide any rounding between doubles; more
-// are kept, and a final 1 stands for whatever nonzero digits were dropped.
-constexpr std::size_t kKeptDecimalDigits = 800;
-// Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
-constexpr std::size_t kKeptHexDigits = 16;
-
-struct SignificantDigits {
-  std::array<char, kKeptDecimalDigits + 1> digits{};
-  std::size_t count = 0;
-  // Power of the base of the first significant digit (without the exponent).
-  std::int64_t leading_power = 0;
-};
-
-// Returns false when every digit is zero.
-bool ExtractSignificant(std::string_view mantissa, std::size_t keep,
-                        SignificantDigits& out) noexcept {
-  std::int64_t integer_digits = 0;  // digits before the point
-  std::int64_t position = 0;        // index among all digits
-  bool seen_point = false;
-  bool found = false;
-  bool dropped_nonzero = false;
-  std::int64_t first = 0;
-  for (const char c : mantissa) {
-    if (c == '.') {
-      seen_point = true;
-      continue;
-    }
-    if (c == '_') continue;
-    if (!seen_point) ++integer_digits;
-    if (!found && c == '0') {
-      ++position;
-      continue;
-    }
-    if (!found) {
-      found = true;
-      first = position;
-    }
-    if (out.count < keep) {
-      out.digits[out.count++] = c;
-    } else if (c != '0') {
-      dropped_nonzero = true;
-    }
-    ++position;
-  }
-  if (!found) return false;
-  // The digits dropped after the kept ones still count for the magnitude.
-  out.leading_power = integer_digits - 1 - first;
-  if (dropped_nonzero) out.digits[out.count++] = '1';
-  return true;
-}
-
-double Signed(bool negative, double magnitude) noexcept {
-  return negative ? -magnitude : magnitude;
-}
-
-// Writes "<digits><letter><exponent>", where the digits are read as an
-// integer, and converts it. `leading` is the power of the base's exponent
-// letter at which the first digit stands, used to tell overflow from
-// underflow when from_chars reports the value out of range.
-AngleConversion ConvertNormalForm(const SignificantDigits& significant,
-                                  std::int64_t integer_exponent, bool negative,
-                                  bool leading_is_positive,
-                                  std::chars_format format, char letter) {
-  std::array<char, kKeptDecimalDigits + 32> text{};
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < significant.count; ++i) {
-    text[length++] = significant.digits[i];
-  }
-  text[length++] = letter;
-  const auto [end, error] = std::to_chars(
-      text.data() + length, text.data() + text.size(), integer_exponent);
-  (void)error;  // an int64 always fits
-  double magnitude = 0.0;
-  const auto parsed = std::from_chars(text.data(), end, magnitude, format);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    if (leading_is_positive) return {0.0, AngleError::kOutOfRange};
-    return {Signed(negative, 0.0), AngleError::kNone};
-  }
-  return {Signed(negative, magnitude), AngleError::kNone};
-}
-
-AngleConversion ConvertDecimalParts(const NumberParts& parts) {
-  SignificantDigits significant;
-  if (!ExtractSignificant(parts.mantissa, kKeptDecimalDigits, significant)) {
-    return {Signed(parts.negative, 0.0), AngleError::kNone};
-  }
-  const std::int64_t leading = significant.leading_power + parts.exponent;
-  // Doubles lie between 4.9e-324 and 1.8e308: beyond a margin the outcome is
-  // known without asking from_chars (and its exponent stays small).
-  if (leading > 400) return {0.0, AngleError::kOutOfRange};
-  if (leading < -400) return {Signed(parts.negative, 0.0), AngleError::kNone};
-  const auto digit_count = static_cast<std::int64_t>(significant.count);
-  return ConvertNormalForm(significant, leading - digit_count + 1,
-                           parts.negative, leading > 0,
-                           std::chars_format::general, 'e');
-}
-
-AngleConversion ConvertHexadecimalParts(const NumberParts& parts) {
-  SignificantDigits significant;
-  if (!ExtractSignificant(parts.mantissa, kKeptHexDigits, significant)) {
-    return {Signed(parts.negative, 0.0), AngleError::kNone};
-  }
-  // Power of two at which the first hexadecimal digit's lowest bit stands.
-  const std::int64_t leading = 4 * significant.leading_power + parts.exponent;
-  if (leading > 1100) return {0.0, AngleError::kOutOfRange};
-  if (leading < -1200) return {Signed(parts.negative, 0.0), AngleError::kNone};
-  const auto digit_count = static_cast<std::int64_t>(significant.count);
-  return ConvertNormalForm(significant, leading - 4 * (digit_count - 1),
-                           parts.negative, leading > 0, std::chars_format::hex,
-                           'p');
-}
-
-// The usual texts, plain decimal or hexadecimal, go straight to
-// std::from_chars, which reads them as typed once the sign and 0x (which it
-// does not take) are skipped. It is only trusted where it means the same:
-// a digit or point must come first (so no word), a hexadecimal text must
-// carry its p, the exponent may have at most four digits (a longer one
-// follows the cap rule, unknown to from_chars), and the text must be short
-// enough for the normal form to keep every digit. An underscore stops
-// from_chars, so it never reads one. Returns false, leaving the long way,
-// for anything it does not read whole or reads as out of range: the long way
-// tells overflow from underflow and names each fault.
-bool ConvertDirectly(std::string_view text, AngleConversion& result) {
-  const std::size_t sign = SignLength(text);
-  const bool hexadecimal = IsHexadecimal(text);
-  const std::size_t start = sign + (hexadecimal ? 2 : 0);
-  if (start == text.size()) return false;
-  const char first = text[start];
-  if (first != '.' &&
-      !(hexadecimal ? IsHexDigit(first) : IsDecimalDigit(first))) {
-    return false;
-  }
-  // The exponent, read from the end: digits, a sign, the letter.
-  std::size_t at = text.size();
-  while (at > start && IsDecimalDigit(text[at - 1])) --at;
-  const std::size_t exponent_digits = text.size() - at;
-  if (at > start && IsSign(text[at - 1])) --at;
-  const char letter = at > start ? text[at - 1] : '\0';
-  const bool has_exponent =
-      exponent_digits > 0 && (hexadecimal ? letter == 'p' || letter == 'P'
-                                          : letter == 'e' || letter == 'E');
-  if (has_exponent && exponent_digits > 4) return false;
-  if (hexadecimal) {
-    if (!has_exponent || at - 1 - start > kKeptHexDigits) return false;
-  } else if (text.size() > kKeptDecimalDigits) {
-    return false;
-  }
-  const char* const last = text.data() + text.size();
-  double magnitude = 0.0;
-  const auto [end, error] = std::from_chars(
-      text.data() + start, last, magnitude,
-      hexadecimal ? std::chars_format::hex : std::chars_format::general);
-  if (error != std::errc() || end != last) return false;
-  result = {Signed(sign == 1 && text[0] == '-', magnitude), AngleError::kNone};
-  return true;
-}
-
-// Words, then decimal or hexadecimal text.
-AngleConversion ConvertNumber(std::string_view text) {
-  AngleConversion direct;
-  if (ConvertDirectly(text, direct)) return direct;
-  if (text.find('_') != std::string_view::npos &&
-      !UnderscoresBetweenDigits(text)) {
-    return {0.0, AngleError::kMisplacedUnderscore};
-  }
-  const std::size_t sign = SignLength(text);
-  if (EqualsIgnoringCase(text.substr(sign), "inf")) {
-    const double infinity = std::numeric_limits<double>::infinity();
-    return {Signed(sign == 1 && text[0] == '-', infinity), AngleError::kNone};
-  }
-  if (EqualsIgnoringCase(text, "nan")) {
-    return {std::numeric_limits<double>::quiet_NaN(), AngleError::kNone};
-  }
-  if (IsHexadecimal(text)) {
-    const LexResult lexed = LexHexadecimal(text);
-    if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
-    return ConvertHexadecimalParts(lexed.parts);
-  }
-  const LexResult lexed = LexDecimal(text);
-  if (lexed.error != AngleError::kNone) return {0.0, lexed.error};
-  return ConvertDecimalParts(lexed.parts);
-}
-
-// The integer after a lower-case p: a sign and digits only, in 32 bits.
-bool ParsePowerOfTwoExponent(std::string_view text, int& exponent) noexcept {
-  std::size_t at = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && IsSign(text[0])) ++at;
-  if (at == text.size()) return false;
-  std::int64_t magnitude = 0;
-  for (; at < text.size(); ++at) {
-    if (!IsDecimalDigit(text[at])) return false;
-    magnitude = magnitude * 10 + (text[at] - '0');
-    if (magnitude > std::int64_t{1} << 31) return false;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<int>::max()) return false;
-  exponent = static_cast<int>(value);
-  return true;
-}
+// The integer after the p of the power-of-two form is a 32-bit one.
+constexpr std::int64_t kPowerMagnitudeLimit = std::int64_t{1} << 31;
 
 }  // namespace
 
-AngleConversion ConvertAngleText(std::string_view text) {
-  // Typed angles are short: a plain loop finds the p sooner than a call.
-  std::size_t p = std::string_view::npos;
-  if (text.size() <= 16) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == 'p') {
-        p = i;
+// The grammar of one number, in its order: each phase takes what it can and
+// hands over to the next, so the usual texts run straight through. Whatever
+// a phase does not take goes to AddOther: underscores, words, the p of the
+// power-of-two form, and the characters that reject the text. Typed angles
+// are a few characters long, so the calls in here are inlined (flatten):
+// they would otherwise cost as much as the work.
+[[gnu::flatten]] void AngleTextConverter::Add(
+    std::string_view characters) noexcept {
+  const char* at = characters.data();
+  const char* const end = at + characters.size();
+  while (at != end) {
+    switch (phase_) {
+      case Phase::kStart:
+        if (IsSign(*at)) {
+          sign_ = true;
+          negative_ = *at == '-';
+          AfterOther(false);
+          phase_ = Phase::kBodyStart;
+          if (++at == end) return;
+        }
+        [[fallthrough]];
+      case Phase::kBodyStart:
+        if (*at == '0') {
+          at = AddMantissaDigits(at, at + 1);
+          phase_ = Phase::kLeadingZero;  // 0x may follow
+          if (at == end) return;
+        } else if (!IsDecimalDigit(*at) && *at != '.') {
+          break;
+        } else {
+          phase_ = Phase::kMantissa;
+        }
+        [[fallthrough]];
+      case Phase::kLeadingZero:
+        if (phase_ == Phase::kLeadingZero && (*at == 'x' || *at == 'X')) {
+          any_x_ = true;
+          hexadecimal_ = true;
+          any_digit_ = false;  // the 0 was the prefix's
+          AfterOther(true);    // a digit, should an underscore follow
+          phase_ = Phase::kMantissa;
+          if (++at == end) return;
+        }
+        phase_ = Phase::kMantissa;
+        [[fallthrough]];
+      case Phase::kMantissa:
+        at = AddMantissaDigits(at, end);
+        if (at == end) return;
+        if (*at == '.' && !point_) {
+          point_ = true;
+          AfterOther(false);
+          if (++at == end) return;
+          at = AddMantissaDigits(at, end);
+          if (at == end) return;
+        }
+        if (!any_digit_ || !(hexadecimal_ ? *at == 'p' || *at == 'P'
+                                          : *at == 'e' || *at == 'E')) {
+          break;
+        }
+        AfterOther(false);
+        phase_ = Phase::kExponentStart;
+        if (++at == end) return;
+        [[fallthrough]];
+      case Phase::kExponentStart:
+        phase_ = Phase::kExponent;
+        if (IsSign(*at)) {
+          exponent_negative_ = *at == '-';
+          AfterOther(false);
+          if (++at == end) return;
+        }
+        [[fallthrough]];
+      case Phase::kExponent:
+        at = AddExponentDigits(at, end);
+        if (at == end) return;
         break;
-      }
+      case Phase::kRejected:
+      case Phase::kPower:
+        break;
     }
-  } else {
-    p = text.find('p');
+    AddOther(*at++);
   }
-  const bool power_of_two_form = p != std::string_view::npos &&
-                                 text.find('x') == std::string_view::npos &&
-                                 text.find('X') == std::string_view::npos;
-  if (!power_of_two_form) return ConvertNumber(text);
+}
 
-  const AngleConversion mantissa = ConvertNumber(text.substr(0, p));
-  if (mantissa.error != AngleError::kNone) return mantissa;
-  int exponent = 0;
-  if (!ParsePowerOfTwoExponent(text.substr(p + 1), exponent)) {
+// After a character other than a digit or an underscore: an underscore
+// before it was misplaced.
+void AngleTextConverter::AfterOther(bool counts_as_digit) noexcept {
+  if (after_underscore_) underscores_between_digits_ = false;
+  after_underscore_ = false;
+  after_digit_ = counts_as_digit;
+}
+
+// A digit settles an underscore before it.
+void AngleTextConverter::AfterDigits() noexcept {
+  after_underscore_ = false;
+  after_digit_ = true;
+}
+
+const char* AngleTextConverter::AddMantissaDigits(const char* at,
+                                                  const char* end) noexcept {
+  const char* const start = at;
+  at = hexadecimal_ ? KeepDigits(at, end, IsHexDigit, kKeptHexDigits)
+                    : KeepDigits(at, end, IsDecimalDigit, kKeptDecimalDigits);
+  if (at != start) {
+    any_digit_ = true;
+    AfterDigits();
+  }
+  return at;
+}
+
+// 1. Leading zeros only move the point.
+// 2. The next digits are kept, up to `keep` of them.
+// 3. Past those, a digit before the point still scales the value, and a
+//    nonzero one is remembered.
+template <typename IsDigit>
+const char* AngleTextConverter::KeepDigits(const char* at, const char* end,
+                                           IsDigit is_digit,
+                                           std::size_t keep) noexcept {
+  if (kept_count_ == 0) {
+    const char* const zeros = at;
+    while (at != end && *at == '0') ++at;
+    if (point_) scale_ -= at - zeros;
+  }
+  std::size_t count = kept_count_;
+  while (at != end && count < keep && is_digit(*at)) kept_[count++] = *at++;
+  if (point_) scale_ -= static_cast<std::int64_t>(count - kept_count_);
+  kept_count_ = count;
+  const char* const dropped = at;
+  for (; at != end && is_digit(*at); ++at) {
+    if (*at != '0') dropped_nonzero_ = true;
+  }
+  if (!point_) scale_ += at - dropped;
+  return at;
+}
+
+// The exponent's digits are decimal in either base; its value stops growing
+// at the cap.
+const char* AngleTextConverter::AddExponentDigits(const char* at,
+                                                  const char* end) noexcept {
+  const char* const start = at;
+  const std::int64_t cap =
+      hexadecimal_ ? kBinaryExponentCap : kDecimalExponentCap;
+  for (; at != end && IsDecimalDigit(*at); ++at) {
+    if (exponent_ < cap) exponent_ = exponent_ * 10 + (*at - '0');
+  }
+  if (at != start) {
+    exponent_digit_ = true;
+    AfterDigits();
+  }
+  return at;
+}
+
+// 1. An x anywhere rules out the power-of-two form.
+// 2. The underscore rule and the words are followed over the whole text.
+// 3. At the first p of a text with no x so far, the part before it is
+//    converted; what follows is read as the power of two, and also as part
+//    of the whole text, which is the answer should an x still come.
+// 4. An underscore is skipped where digits may stand; any other character
+//    rejects the text as one number, with the error of the phase it meets.
+void AngleTextConverter::AddOther(char c) noexcept {
+  const bool splits = c == 'p' && !any_x_ && phase_ != Phase::kPower;
+  if (splits) before_p_ = ConvertNumber({});
+  if (c == 'x' || c == 'X') {
+    any_x_ = true;
+    if (phase_ == Phase::kPower) phase_ = Phase::kRejected;
+  }
+  if (c == '_') {
+    any_underscore_ = true;
+    if (!after_digit_) underscores_between_digits_ = false;
+    after_underscore_ = true;
+    after_digit_ = false;
+  } else if (IsDecimalDigit(c) || (hexadecimal_ && IsHexLetter(c))) {
+    AfterDigits();
+  } else {
+    AfterOther(false);
+  }
+
+  if (phase_ == Phase::kStart || phase_ == Phase::kBodyStart) {
+    // A sign may stand before inf, not before nan.
+    const char lower = LowerCase(c);
+    if (lower == 'i') {
+      word_ = "inf";
+    } else if (lower == 'n' && phase_ == Phase::kStart) {
+      word_ = "nan";
+    }
+    word_letters_ = 1;
+  } else if (word_ != nullptr) {
+    if (word_letters_ < 3 && LowerCase(c) == word_[word_letters_]) {
+      ++word_letters_;
+    } else {
+      word_ = nullptr;
+    }
+  }
+
+  switch (phase_) {
+    case Phase::kStart:
+    case Phase::kBodyStart:
+    case Phase::kLeadingZero:
+    case Phase::kMantissa:
+      if (c == '_') {
+        phase_ = Phase::kMantissa;
+      } else {
+        Reject(!any_digit_ && hexadecimal_ ? AngleError::kNoDigits
+                                           : AngleError::kStrayCharacters);
+      }
+      break;
+    case Phase::kExponentStart:
+    case Phase::kExponent:
+      if (c == '_') {
+        phase_ = Phase::kExponent;
+      } else {
+        Reject(exponent_digit_ ? AngleError::kStrayCharacters
+                               : AngleError::kExponentWithoutDigits);
+      }
+      break;
+    case Phase::kPower:
+      AddToPower(c);
+      return;
+    case Phase::kRejected:
+      break;
+  }
+  // The p has rejected the whole text as one number; its error stays.
+  if (splits) phase_ = Phase::kPower;
+}
+
+// An optional sign, then decimal digits and nothing else.
+void AngleTextConverter::AddToPower(char c) noexcept {
+  if (IsDecimalDigit(c)) {
+    power_digit_ = true;
+    power_ = std::min(power_ * 10 + (c - '0'), kPowerMagnitudeLimit + 1);
+  } else if (power_empty_ && IsSign(c)) {
+    power_negative_ = c == '-';
+  } else {
+    power_valid_ = false;
+  }
+  power_empty_ = false;
+}
+
+void AngleTextConverter::Reject(AngleError error) noexcept {
+  error_ = error;
+  phase_ = Phase::kRejected;
+}
+
+AngleConversion AngleTextConverter::Convert(
+    std::string_view added) const noexcept {
+  if (phase_ != Phase::kPower) return ConvertNumber(added);
+  if (before_p_.error != AngleError::kNone) return before_p_;
+  const std::int64_t power = power_negative_ ? -power_ : power_;
+  if (!power_valid_ || !power_digit_ ||
+      power < std::numeric_limits<std::int32_t>::min() ||
+      power > std::numeric_limits<std::int32_t>::max()) {
     return {0.0, AngleError::kBadPowerOfTwoExponent};
   }
   // ldexp rounds once, to nearest even, into the subnormals or to infinity.
-  return {std::ldexp(mantissa.value, exponent), AngleError::kNone};
+  return {std::ldexp(before_p_.value, static_cast<int>(power)),
+          AngleError::kNone};
+}
+
+// Underscores first, then the words, then the number's own grammar.
+AngleConversion AngleTextConverter::ConvertNumber(
+    std::string_view added) const noexcept {
+  if (!underscores_between_digits_ || after_underscore_) {
+    return {0.0, AngleError::kMisplacedUnderscore};
+  }
+  if (word_ != nullptr && word_letters_ == 3) {
+    if (word_[0] == 'n') {
+      return {std::numeric_limits<double>::quiet_NaN(), AngleError::kNone};
+    }
+    return {Signed(negative_, std::numeric_limits<double>::infinity()),
+            AngleError::kNone};
+  }
+  switch (phase_) {
+    case Phase::kStart:
+    case Phase::kBodyStart:
+      return {0.0, AngleError::kNoDigits};
+    case Phase::kLeadingZero:
+      break;
+    case Phase::kMantissa:
+      if (!any_digit_) return {0.0, AngleError::kNoDigits};
+      if (hexadecimal_) return {0.0, AngleError::kMissingBinaryExponent};
+      break;
+    case Phase::kExponentStart:
+    case Phase::kExponent:
+      if (!exponent_digit_) return {0.0, AngleError::kExponentWithoutDigits};
+      break;
+    case Phase::kRejected:
+    case Phase::kPower:
+      return {0.0, error_};
+  }
+  return ConvertDigits(added);
+}
+
+// Writes "<kept digits>[1]<letter><power>", the digits read as an integer,
+// and hands it to std::from_chars. Far outside the double range the outcome
+// is known without asking, which also keeps the power small.
+AngleConversion AngleTextConverter::ConvertDigits(
+    std::string_view added) const noexcept {
+  const AngleConversion zero{Signed(negative_, 0.0), AngleError::kNone};
+  if (kept_count_ == 0) return zero;
+  const std::chars_format format =
+      hexadecimal_ ? std::chars_format::hex : std::chars_format::general;
+  // The text as typed, but for the sign and 0x, which from_chars does not
+  // take; should it report the value out of range (or not read it whole),
+  // the normal form below tells overflow from underflow.
+  if (!added.empty() && added.size() <= kKeptDecimalDigits &&
+      !any_underscore_ && exponent_ < kDecimalExponentCap) {
+    added.remove_prefix((sign_ ? 1U : 0U) + (hexadecimal_ ? 2U : 0U));
+    double magnitude = 0.0;
+    const auto parsed = std::from_chars(
+        added.data(), added.data() + added.size(), magnitude, format);
+    if (parsed.ec == std::errc() && parsed.ptr == added.data() + added.size()) {
+      return {Signed(negative_, magnitude), AngleError::kNone};
+    }
+  }
+  const std::int64_t exponent = exponent_negative_ ? -exponent_ : exponent_;
+  const auto count = static_cast<std::int64_t>(kept_count_);
+  // The power of two (hexadecimal) or of ten at which the first digit stands.
+  std::int64_t leading = 0;
+  std::int64_t power = 0;
+  if (hexadecimal_) {
+    leading = 4 * (scale_ + count - 1) + exponent;
+    if (leading > 1100) return {0.0, AngleError::kOutOfRange};
+    if (leading < -1200) return zero;
+    power = 4 * scale_ + exponent - (dropped_nonzero_ ? 4 : 0);
+  } else {
+    leading = scale_ + count - 1 + exponent;
+    if (leading > 400) return {0.0, AngleError::kOutOfRange};
+    if (leading < -400) return zero;
+    power = scale_ + exponent - (dropped_nonzero_ ? 1 : 0);
+  }
+
+  // The exponent goes after the digits, where later digits would go.
+  char* const text = kept_.data();
+  std::size_t length = kept_count_;
+  if (dropped_nonzero_) text[length++] = '1';
+  text[length++] = hexadecimal_ ? 'p' : 'e';
+  const auto written =
+      std::to_chars(text + length, kept_.data() + kept_.size(), power);
+  double magnitude = 0.0;
+  const auto parsed = std::from_chars(text, written.ptr, magnitude, format);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    if (leading > 0) return {0.0, AngleError::kOutOfRange};
+    return zero;
+  }
+  return {Signed(negative_, magnitude), AngleError::kNone};
+}
+
+AngleConversion ConvertAngleText(std::string_view text) {
+  AngleTextConverter converter;
+  converter.Add(text);
+  return converter.Convert(text);
 }
 
 }  // namespace console

@@ -119,7 +119,7 @@ enum class ScanError {
   kEndOfInput,      // input ended before an operand began
   kReadFailed,      // a read failed; the operand being read was dropped
   kMalformedAngle,  // the angle's text did not convert; it was still consumed
-  kNoMemory,        // an operand outgrew memory; it was dropped
+  kNoMemory,        // the keyword outgrew memory or the string; dropped
 };
 
 struct [[nodiscard]] ScanResult {
@@ -158,10 +158,101 @@ struct [[nodiscard]] AngleConversion {
   AngleError error = AngleError::kNone;
 };
 
-// Converts a collected number text to the nearest double (ties to even) for
-// any number of digits: decimal, 0x hexadecimal with a binary exponent, the
-// m-p-k power-of-two form, and the words inf and nan. Underscores may stand
-// between two digits and are ignored.
+namespace detail {
+
+// Decimal: 767 significant digits decide any rounding between doubles; more
+// are kept, and a final 1 stands for whatever nonzero digits were dropped.
+inline constexpr std::size_t kKeptDecimalDigits = 800;
+// Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
+inline constexpr std::size_t kKeptHexDigits = 16;
+
+}  // namespace detail
+
+// The angle's number text, reduced while it is read: fed its characters in
+// order, one at a time or in runs, it keeps only what the conversion needs
+// (the leading significant digits, the power of the base they stand at,
+// whether a nonzero digit was dropped, the capped exponents, the progress
+// through a word and whether every underscore stands between digits), so a
+// text of any length costs the same memory. A text with a lower-case p and
+// neither x nor X is a decimal number times 2 to the power of the 32-bit
+// integer after the first p; any other text is one number: an optional sign,
+// then 0x hexadecimal digits with a required binary exponent, decimal digits
+// with an optional e exponent, or one of the words inf and nan. Does not
+// allocate and does not throw.
+class AngleTextConverter {
+ public:
+  void Add(char c) noexcept { Add(std::string_view(&c, 1)); }
+  void Add(std::string_view characters) noexcept;
+  // The double of everything added so far. A caller that still holds all of
+  // it may pass it as `added`: when it is short, with no underscore and a
+  // small exponent, it is its own normal form and is read in place.
+  [[nodiscard]] AngleConversion Convert(
+      std::string_view added = {}) const noexcept;
+
+ private:
+  enum class Phase : unsigned char {
+    kStart,          // nothing read: a sign or the first body character
+    kBodyStart,      // after the sign
+    kLeadingZero,    // the body began with 0; an x next makes it hexadecimal
+    kMantissa,       // digits, underscores and one point
+    kExponentStart,  // after the exponent letter: a sign, or digits
+    kExponent,       // the exponent's digits and underscores
+    kRejected,       // the number's grammar failed at `error_`
+    kPower,          // after the first p of a text with no x so far
+  };
+
+  void AfterOther(bool counts_as_digit) noexcept;
+  void AfterDigits() noexcept;
+  const char* AddMantissaDigits(const char* at, const char* end) noexcept;
+  template <typename IsDigit>
+  const char* KeepDigits(const char* at, const char* end, IsDigit is_digit,
+                         std::size_t keep) noexcept;
+  const char* AddExponentDigits(const char* at, const char* end) noexcept;
+  void AddOther(char c) noexcept;
+  void AddToPower(char c) noexcept;
+  void Reject(AngleError error) noexcept;
+  [[nodiscard]] AngleConversion ConvertNumber(
+      std::string_view added) const noexcept;
+  [[nodiscard]] AngleConversion ConvertDigits(
+      std::string_view added) const noexcept;
+
+  // The value is kept_ (read as an integer) times base^(scale_ + exponent).
+  // Room for the kept digits, a final 1 and an exponent; filled as read.
+  mutable std::array<char, detail::kKeptDecimalDigits + 32> kept_;
+  std::size_t kept_count_ = 0;
+  std::int64_t scale_ = 0;
+  std::int64_t exponent_ = 0;   // capped: decimal at 10000, binary far out
+  std::int64_t power_ = 0;      // after the p, while in 32 bits
+  const char* word_ = nullptr;  // "inf" or "nan" while the text may be one
+  AngleConversion before_p_;    // the value of the part before the p
+  std::uint8_t word_letters_ = 0;
+  Phase phase_ = Phase::kStart;
+  AngleError error_ = AngleError::kNone;
+  bool sign_ = false;
+  bool negative_ = false;
+  bool hexadecimal_ = false;
+  bool any_underscore_ = false;
+  bool any_digit_ = false;
+  bool point_ = false;
+  bool dropped_nonzero_ = false;
+  bool exponent_negative_ = false;
+  bool exponent_digit_ = false;
+  bool any_x_ = false;
+  bool power_negative_ = false;
+  bool power_digit_ = false;
+  bool power_valid_ = true;
+  bool power_empty_ = true;
+  // Underscores: each must follow a digit (or the 0x prefix) and precede one.
+  bool underscores_between_digits_ = true;
+  bool after_digit_ = false;
+  bool after_underscore_ = false;
+};
+
+// Converts a number text to the nearest double (ties to even) for any number
+// of digits: decimal, 0x hexadecimal with a binary exponent, the m-p-k
+// power-of-two form, and the words inf and nan. Underscores may stand between
+// two digits and are ignored. The text goes through AngleTextConverter, as
+// the angle's characters do while they are read.
 AngleConversion ConvertAngleText(std::string_view text);
 
 }  // namespace console

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 
@@ -184,30 +186,31 @@ void AppendUtf8(std::string& text, char32_t c) {
   }
 }
 
-// Growing an operand is where the standard library may throw (out of
-// memory); here and in TryAppendAscii that becomes a result.
+std::size_t Utf8Length(char32_t c) noexcept {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  return c < 0x10000 ? 3 : 4;
+}
+
+// The keyword doubles its room as it grows, but no step asks for more than
+// the string can hold (2^30 - 1 bytes on 32-bit platforms); past that, or
+// when memory runs out, the keyword is dropped. The allocation is where the
+// standard library may throw; that becomes a result.
 bool TryAppend(std::string& text, char32_t c) noexcept {
+  const std::size_t length = Utf8Length(c);
+  const std::size_t most = text.max_size();
+  if (length > most - text.size()) return false;
   try {
+    if (text.size() + length > text.capacity()) {
+      const std::size_t doubled =
+          text.capacity() <= most / 2 ? 2 * text.capacity() : most;
+      text.reserve(std::max(doubled, text.size() + length));
+    }
     AppendUtf8(text, c);
     return true;
   } catch (const std::exception&) {
     return false;
   }
-}
-
-// TryAppend for the ASCII characters of a number text, cheap enough for the
-// digit loop: the buffer grows (and may fail) apart, so that the append
-// itself cannot throw.
-bool TryAppendAscii(std::string& text, char32_t c) noexcept {
-  if (text.size() == text.capacity()) {
-    try {
-      text.reserve(2 * text.capacity());
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-  text.push_back(static_cast<char>(c));
-  return true;
 }
 
 // Drops white space; the first other character is given back for the operand.
@@ -281,13 +284,23 @@ constexpr CharacterSet kDecimalExponentLetters("eEpP");
 constexpr CharacterSet kHexExponentLetters("pP");
 
 // Collects the angle's number text in fixed steps, each taking characters
-// only from its own set; a character outside the set is given back.
+// only from its own set; a character outside the set is given back. The
+// characters taken go on to the converter in short runs, so the text itself
+// is never stored.
 class AngleTextCollector {
  public:
-  AngleTextCollector(CharacterReader& reader, std::string& text) noexcept
-      : reader_(reader), text_(text) {}
+  AngleTextCollector(CharacterReader& reader,
+                     AngleTextConverter& converter) noexcept
+      : reader_(reader), converter_(converter) {}
 
   ScanError Collect() {
+    const ScanError error = CollectSteps();
+    Flush();
+    return error;
+  }
+
+ private:
+  ScanError CollectSteps() {
     // 1. Not-a-number word; complete, it ends the text without a look-ahead.
     if (Take(kLetterN) && Take(kLetterA) && Take(kLetterN)) return error_;
     // 2. Sign.
@@ -309,7 +322,6 @@ class AngleTextCollector {
     return error_;
   }
 
- private:
   // Takes the next character if it is one of `set`. After a failure nothing
   // more is read.
   bool Take(const CharacterSet& set) {
@@ -328,11 +340,15 @@ class AngleTextCollector {
       reader_.GiveBack();
       return false;
     }
-    if (!TryAppendAscii(text_, c)) {  // every set holds ASCII only
-      error_ = ScanError::kNoMemory;
-      return false;
-    }
+    if (run_length_ == run_.size()) Flush();
+    run_[run_length_++] = static_cast<char>(c);  // every set holds ASCII only
     return true;
+  }
+
+  // The converter takes a run of digits much faster than one at a time.
+  void Flush() noexcept {
+    converter_.Add(std::string_view(run_.data(), run_length_));
+    run_length_ = 0;
   }
 
   void TakeWhile(const CharacterSet& set) {
@@ -341,7 +357,9 @@ class AngleTextCollector {
   }
 
   CharacterReader& reader_;
-  std::string& text_;
+  AngleTextConverter& converter_;
+  std::array<char, 64> run_;  // taken, not yet converted
+  std::size_t run_length_ = 0;
   ScanError error_ = ScanError::kNone;
 };
 
@@ -360,10 +378,10 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
 
   error = SkipWhiteSpace(reader);
   if (error != ScanError::kNone) return {1, error};
-  std::string number_text;
-  error = AngleTextCollector(reader, number_text).Collect();
+  AngleTextConverter converter;
+  error = AngleTextCollector(reader, converter).Collect();
   if (error != ScanError::kNone) return {1, error};
-  const AngleConversion conversion = ConvertAngleText(number_text);
+  const AngleConversion conversion = converter.Convert();
   if (conversion.error != AngleError::kNone) {
     return {1, ScanError::kMalformedAngle};
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -104,6 +107,8 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"1p-1075", 0.0},
     ConversionCase{"1.5p-1075", kSmallestSubnormal},
     ConversionCase{"1p-1074", kSmallestSubnormal},
+    // The part before the p is a double first: it may vanish before scaling.
+    ConversionCase{"1e-400p2000", 0.0}, ConversionCase{"-1e-400p2000", -0.0},
     // Words, in any case.
     ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
     ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
@@ -411,6 +416,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Rewrite{"WordOtherCase", WordOtherCase}),
     RewriteName);
 
+// The reader hands the converter one character at a time, ConvertAngleText
+// the whole text at once; cut anywhere, a text must convert the same.
+TEST(AngleTextConverter, ConvertsTheSameInAnyPieces) {
+  std::mt19937_64 random(12);
+  const auto check = [&random](const ConversionCase& row) {
+    console::AngleTextConverter one_by_one;
+    for (const char c : row.text) one_by_one.Add(c);
+    const auto result = one_by_one.Convert();
+    EXPECT_EQ(result.error, row.error) << row.text;
+    if (row.error == AngleError::kNone && !std::isnan(row.value)) {
+      EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.text;
+    }
+    console::AngleTextConverter in_pieces;
+    std::string_view rest = row.text;
+    while (!rest.empty()) {
+      const auto length = static_cast<std::size_t>(1 + random() % rest.size());
+      in_pieces.Add(rest.substr(0, length));
+      rest.remove_prefix(length);
+    }
+    EXPECT_EQ(in_pieces.Convert().error, row.error) << row.text;
+  };
+  for (const ConversionCase& row : kAccepted) check(row);
+  for (const ConversionCase& row : kRejected) check(row);
+}
+
 // ---------------------------------------------------------------------------
 // Correct rounding against MPFR, which parses decimal and hexadecimal text
 // exactly and rounds once into the double range (subnormals included).
@@ -472,6 +502,114 @@ TEST(AngleText, RandomTextsRoundLikeMpfr) {
       ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
     }
   }
+}
+
+// The exact decimal digits of `value` (an MPFR number with few bits):
+// "0.<digits>e<exponent>", without trailing zeros.
+std::string ExactDecimal(const mpfr_t value) {
+  mpfr_exp_t exponent = 0;
+  char* digits = mpfr_get_str(nullptr, &exponent, 10, 1200, value, MPFR_RNDN);
+  std::string text = digits;
+  mpfr_free_str(digits);
+  text.erase(text.find_last_not_of('0') + 1);
+  return "0." + text + "e" + std::to_string(exponent);
+}
+
+// The same texts one unit lower in a digit far past the last one: the last
+// digit one lower, then `base - 1` up to that digit.
+std::string JustBelow(const std::string& text, std::size_t digit,
+                      char highest) {
+  const std::size_t letter = text.find_last_of("ep");
+  std::string mantissa = text.substr(0, letter);
+  char& last = mantissa.back();
+  last = last == 'a' ? '9' : static_cast<char>(last - 1);
+  const std::size_t start = mantissa.find('.') + 1;
+  mantissa.append(start + digit - mantissa.size(), highest);
+  return mantissa + text.substr(letter);
+}
+
+std::string JustAbove(const std::string& text, std::size_t digit) {
+  const std::size_t letter = text.find_last_of("ep");
+  std::string mantissa = text.substr(0, letter);
+  const std::size_t start = mantissa.find('.') + 1;
+  mantissa.append(start + digit - 1 - mantissa.size(), '0');
+  return mantissa + "1" + text.substr(letter);
+}
+
+// Midpoints between neighbouring doubles are where correct rounding is
+// hardest: the exact midpoint goes to the even neighbour, and a difference
+// in a digit far past the kept ones decides the other texts. One pair of
+// neighbours per binade, from the subnormals to the largest double and
+// 2^1024 above it, in decimal and in hexadecimal.
+TEST(AngleText, MidpointsRoundLikeMpfr) {
+  std::mt19937_64 random(1024);
+  mpfr_t low;
+  mpfr_t high;
+  mpfr_t midpoint;
+  mpfr_inits2(64, low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
+  for (std::uint64_t binade = 0; binade < 2047; ++binade) {
+    const std::uint64_t significand = random() & ((std::uint64_t{1} << 52) - 1);
+    const double lower = FromBits(binade << 52 | significand);
+    mpfr_set_d(low, lower, MPFR_RNDN);
+    if (ToBits(lower) == 0x7FEFFFFFFFFFFFFF) {
+      mpfr_set_ui_2exp(high, 1, 1024, MPFR_RNDN);
+    } else {
+      mpfr_set_d(high, FromBits(ToBits(lower) + 1), MPFR_RNDN);
+    }
+    mpfr_add(midpoint, low, high, MPFR_RNDN);  // exact in 64 bits
+    mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
+
+    // The midpoint in hexadecimal: twice the lower significand plus one,
+    // at half the lower's last place, shifted so that the first hexadecimal
+    // digit holds one to four bits.
+    const bool subnormal = binade == 0;
+    const auto shift = static_cast<int>(binade % 4);
+    const std::uint64_t integer =
+        (2 * (subnormal ? significand : std::uint64_t{1} << 52 | significand) +
+         1)
+        << shift;
+    const long power =
+        (subnormal ? -1074L : static_cast<long>(binade) - 1075L) - 1 - shift;
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(
+        digits.data(), digits.data() + digits.size(), integer, 16);
+    const long digit_count = written.ptr - digits.data();
+    const std::string hexadecimal =
+        "0." + std::string(digits.data(), written.ptr) + "p" +
+        std::to_string(power + 4 * digit_count);
+    const std::string decimal = ExactDecimal(midpoint);
+
+    for (const std::string& text :
+         {decimal, JustBelow(decimal, 850, '9'), JustAbove(decimal, 850),
+          "0x" + hexadecimal, "0x" + JustBelow(hexadecimal, 20, 'f'),
+          "0x" + JustAbove(hexadecimal, 20)}) {
+      const bool is_hex = text[1] == 'x';
+      const double expected =
+          MpfrReference(is_hex ? text.substr(2) : text, is_hex ? 16 : 10);
+      // Whole, as ConvertAngleText may read a short text in place, and one
+      // character at a time, as the reader hands them over.
+      console::AngleTextConverter one_by_one;
+      for (const char c : text) one_by_one.Add(c);
+      for (const auto& result :
+           {ConvertAngleText(text), one_by_one.Convert()}) {
+        if (std::isinf(expected)) {
+          EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
+        } else {
+          ASSERT_EQ(result.error, AngleError::kNone) << text;
+          ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
+        }
+      }
+    }
+    // MPFR agrees with what the texts were built to be.
+    const double even =
+        (ToBits(lower) & 1) == 0 ? lower : FromBits(ToBits(lower) + 1);
+    if (!std::isinf(even)) {
+      ASSERT_EQ(ToBits(MpfrReference(decimal, 10)), ToBits(even)) << decimal;
+    }
+    ASSERT_EQ(ToBits(MpfrReference(JustBelow(decimal, 850, '9'), 10)),
+              ToBits(lower));
+  }
+  mpfr_clears(low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace

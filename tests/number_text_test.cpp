@@ -84,8 +84,31 @@ int LeadingExponent(std::string_view text) {
   return -static_cast<int>(first - point);
 }
 
-// Any double's text reads back to the same double and has the layout its
-// exponent calls for.
+// The significant digits of a finite nonzero text: no sign, point, exponent,
+// or leading and trailing zeros.
+std::string SignificantDigits(std::string_view text) {
+  if (text.front() == '-') text.remove_prefix(1);
+  std::string digits;
+  for (const char c : text.substr(0, text.find('e'))) {
+    if (c != '.') digits += c;
+  }
+  digits.erase(0, digits.find_first_not_of('0'));
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits;
+}
+
+// Whether `digits` times 10^`exponent` reads back to `magnitude`.
+bool ReadsBackTo(const std::string& digits, int exponent, double magnitude) {
+  const std::string text = digits + "e" + std::to_string(exponent);
+  double back = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), back);
+  return ToBits(back) == ToBits(magnitude);
+}
+
+// Any double's text reads back to the same double, has the layout its
+// exponent calls for, and is the shortest that does: with one digit fewer,
+// neither neighbour of the digits (cut short, and one above that) reads
+// back to it, and every shorter text lies beyond those two.
 TEST(NumberText, RandomBitPatternsRoundTripInTheirForm) {
   std::mt19937_64 random(20261215);
   for (int i = 0; i < 200000; ++i) {
@@ -103,6 +126,18 @@ TEST(NumberText, RandomBitPatternsRoundTripInTheirForm) {
     ASSERT_EQ(ToBits(back), ToBits(value)) << text;
 
     const int exponent = LeadingExponent(text);
+    const std::string digits = SignificantDigits(text);
+    if (digits.size() > 1) {
+      const std::string shorter = digits.substr(0, digits.size() - 1);
+      const std::string above = std::to_string(std::stoull(shorter) + 1);
+      const int shorter_exponent =
+          exponent - static_cast<int>(shorter.size()) + 1;
+      ASSERT_FALSE(ReadsBackTo(shorter, shorter_exponent, std::fabs(value)))
+          << text;
+      ASSERT_FALSE(ReadsBackTo(above, shorter_exponent, std::fabs(value)))
+          << text;
+    }
+
     const bool plain = exponent >= -4 && exponent <= 5;
     ASSERT_EQ(text.find('e') == std::string::npos, plain) << text;
     const std::size_t point = text.find('.');

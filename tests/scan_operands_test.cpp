@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "console/console.h"
 #include "tests/test_support.h"
@@ -268,7 +270,13 @@ struct LimitCase {
 };
 
 void PrintTo(const LimitCase& row, std::ostream* out) {
-  *out << testing::PrintToString(row.input) << " limited to " << row.limit;
+  if (row.input.size() > 40) {
+    *out << testing::PrintToString(row.input.substr(0, 20)) << "... ("
+         << row.input.size() << " bytes)";
+  } else {
+    *out << testing::PrintToString(row.input);
+  }
+  *out << " limited to " << row.limit;
 }
 
 class CharacterLimit : public testing::TestWithParam<LimitCase> {};
@@ -290,6 +298,30 @@ TEST_P(CharacterLimit, EndsTheInput) {
   ExpectSameDouble(angle, row.angle);
   EXPECT_EQ(source.consumed(), row.consumed);
 }
+
+// Angles far longer than the digits the converter keeps, with the limit
+// just past, at and just before their last character: "1" and 65536 zeros
+// times 10^-65536 is 1, but 10^58983 without the exponent's last digit; the
+// fraction is 1.5, and 0 without its last digit.
+const std::string kLongAngle = "1" + std::string(65536, '0') + "e-65536";
+const std::string kLongFraction = "0." + std::string(70000, '0') + "15e70001";
+
+std::vector<LimitCase> LongAngleCases() {
+  std::vector<LimitCase> cases;
+  for (const auto& [angle, value, cut_value] :
+       {std::tuple{kLongAngle, 1.0, kUntouched},
+        std::tuple{kLongFraction, 1.5, 0.0}}) {
+    const std::string input = "cos " + angle + "\n";
+    const std::size_t end = 4 + angle.size();
+    cases.push_back({input, end + 1, "cos", value, end + 1});
+    cases.push_back({input, end, "cos", value, end});
+    cases.push_back({input, end - 1, "cos", cut_value, end - 1});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LongAngles, CharacterLimit,
+                         testing::ValuesIn(LongAngleCases()));
 
 INSTANTIATE_TEST_SUITE_P(
     ScanOperands, CharacterLimit,

@@ -4,6 +4,7 @@
 // and any exponent in constant memory.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,19 @@ namespace console {
 namespace {
 
 bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Whether the eight characters from `at` are all 0 to 9: each byte's high
+// nibble must be 3 both as it is and after adding 6 (which carries for
+// 0x3a and up). A carry out of a byte only comes from a byte that fails.
+bool EightDecimalDigits(const char* at) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  constexpr std::uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0;
+  constexpr std::uint64_t kSixes = 0x0606060606060606;
+  constexpr std::uint64_t kThrees = 0x3333333333333333;
+  return ((word & kHighNibbles) | (((word + kSixes) & kHighNibbles) >> 4)) ==
+         kThrees;
+}
 
 bool IsHexLetter(char c) noexcept {
   return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -41,6 +55,14 @@ constexpr std::int64_t kDecimalExponentCap = 10000;
 constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
 using detail::kKeptDecimalDigits;
 using detail::kKeptHexDigits;
+
+// Numbers of up to this many digits are below 2^53, so exact doubles; so
+// are the powers of ten up to 10^22.
+constexpr std::size_t kExactDigits = 15;
+constexpr std::int64_t kExactPowerOfTen = 22;
+constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The integer after the p of the power-of-two form is a 32-bit one.
 constexpr std::int64_t kPowerMagnitudeLimit = std::int64_t{1} << 31;
@@ -168,6 +190,14 @@ const char* AngleTextConverter::KeepDigits(const char* at, const char* end,
     if (point_) scale_ -= at - zeros;
   }
   std::size_t count = kept_count_;
+  // Long decimal runs go eight digits at a time.
+  if (!hexadecimal_) {
+    while (end - at >= 8 && keep - count >= 8 && EightDecimalDigits(at)) {
+      std::memcpy(kept_.data() + count, at, 8);
+      at += 8;
+      count += 8;
+    }
+  }
   while (at != end && count < keep && is_digit(*at)) kept_[count++] = *at++;
   if (point_) scale_ -= static_cast<std::int64_t>(count - kept_count_);
   kept_count_ = count;
@@ -336,13 +366,37 @@ AngleConversion AngleTextConverter::ConvertNumber(
   return ConvertDigits(added);
 }
 
-// Writes "<kept digits>[1]<letter><power>", the digits read as an integer,
-// and hands it to std::from_chars. Far outside the double range the outcome
-// is known without asking, which also keeps the power small.
+// Few digits and a small power of ten convert with one exact operation;
+// otherwise the typed text itself, or "<kept digits>[1]<letter><power>" (the
+// digits read as an integer), goes to std::from_chars. Far outside the
+// double range the outcome is known without asking, which also keeps the
+// power small.
 AngleConversion AngleTextConverter::ConvertDigits(
     std::string_view added) const noexcept {
-  const AngleConversion zero{Signed(negative_, 0.0), AngleError::kNone};
-  if (kept_count_ == 0) return zero;
+  if (kept_count_ == 0) return {Signed(negative_, 0.0), AngleError::kNone};
+  const std::int64_t exponent = exponent_negative_ ? -exponent_ : exponent_;
+  // An integer of up to 15 digits is an exact double, and so is a power of
+  // ten up to 10^22: one multiplication or division, rounded once, is then
+  // the correctly rounded value, at a fraction of from_chars' cost for typed
+  // angles. Where doubles are evaluated wider (x87) it would round twice, so
+  // there from_chars does it all.
+#if FLT_EVAL_METHOD == 0
+  if (!hexadecimal_ && kept_count_ <= kExactDigits) {
+    const std::int64_t power = scale_ + exponent;
+    if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
+      std::uint64_t digits = 0;
+      for (std::size_t i = 0; i < kept_count_; ++i) {
+        digits = digits * 10 + static_cast<std::uint64_t>(kept_[i] - '0');
+      }
+      const auto mantissa = static_cast<double>(digits);
+      const double scale =
+          kPowersOfTen[static_cast<std::size_t>(power < 0 ? -power : power)];
+      return {
+          Signed(negative_, power < 0 ? mantissa / scale : mantissa * scale),
+          AngleError::kNone};
+    }
+  }
+#endif
   const std::chars_format format =
       hexadecimal_ ? std::chars_format::hex : std::chars_format::general;
   // The text as typed, but for the sign and 0x, which from_chars does not
@@ -358,7 +412,7 @@ AngleConversion AngleTextConverter::ConvertDigits(
       return {Signed(negative_, magnitude), AngleError::kNone};
     }
   }
-  const std::int64_t exponent = exponent_negative_ ? -exponent_ : exponent_;
+  const AngleConversion zero{Signed(negative_, 0.0), AngleError::kNone};
   const auto count = static_cast<std::int64_t>(kept_count_);
   // The power of two (hexadecimal) or of ten at which the first digit stands.
   std::int64_t leading = 0;
@@ -391,7 +445,9 @@ AngleConversion AngleTextConverter::ConvertDigits(
   return {Signed(negative_, magnitude), AngleError::kNone};
 }
 
-AngleConversion ConvertAngleText(std::string_view text) {
+// Inlined whole, like Add: for a few characters the calls cost as much as
+// the work.
+[[gnu::flatten]] AngleConversion ConvertAngleText(std::string_view text) {
   AngleTextConverter converter;
   converter.Add(text);
   return converter.Convert(text);

@@ -204,7 +204,6 @@ const ConversionCase kRejected[] = {
     Fails("-nan", AngleError::kStrayCharacters),
     Fails("infinity", AngleError::kStrayCharacters),
     Fails("1.2.3", AngleError::kStrayCharacters),
-    // The neighbours of the digits, inside a run of eight.
     Fails("1234567/1", AngleError::kStrayCharacters),
     Fails("1234567:1", AngleError::kStrayCharacters),
     Fails("1.234567?1", AngleError::kStrayCharacters),

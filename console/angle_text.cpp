@@ -12,6 +12,10 @@
 #include <limits>
 #include <system_error>
 
+#if FLT_EVAL_METHOD != 0
+#include <mpfr.h>
+#endif
+
 #include "console/console.h"
 
 namespace console {
@@ -56,6 +60,7 @@ constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
 using detail::kKeptDecimalDigits;
 using detail::kKeptHexDigits;
 
+#if FLT_EVAL_METHOD == 0
 // Numbers of up to this many digits are below 2^53, so exact doubles; so
 // are the powers of ten up to 10^22.
 constexpr std::size_t kExactDigits = 15;
@@ -63,6 +68,42 @@ constexpr std::int64_t kExactPowerOfTen = 22;
 constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+#endif
+
+// Reads the normal form "<digits>[1]<e or p><power>" (NUL-terminated at
+// `last`) into `magnitude`, correctly rounded; false when the value is out of
+// the double range, too large or too small.
+#if FLT_EVAL_METHOD == 0
+bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
+                    double& magnitude) noexcept {
+  const auto parsed = std::from_chars(
+      first, last, magnitude,
+      hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  return parsed.ec != std::errc::result_out_of_range;
+}
+#else
+// Where doubles are evaluated wider (x87), from_chars may round twice: its
+// short texts go through one multiplication or division in the wider
+// format. MPFR rounds once, into the double's range and subnormals.
+bool ReadNormalForm(const char* first, const char* /*last*/, bool hexadecimal,
+                    double& magnitude) noexcept {
+  const mpfr_exp_t saved_min = mpfr_get_emin();
+  const mpfr_exp_t saved_max = mpfr_get_emax();
+  mpfr_set_emin(-1073);
+  mpfr_set_emax(1024);
+  mpfr_t value;
+  mpfr_init2(value, 53);
+  const int ternary =
+      mpfr_strtofr(value, first, nullptr, hexadecimal ? 16 : 10, MPFR_RNDN);
+  mpfr_subnormalize(value, ternary, MPFR_RNDN);
+  magnitude = mpfr_get_d(value, MPFR_RNDN);
+  const bool in_range = mpfr_inf_p(value) == 0 && mpfr_zero_p(value) == 0;
+  mpfr_clear(value);
+  mpfr_set_emin(saved_min);
+  mpfr_set_emax(saved_max);
+  return in_range;
+}
+#endif
 
 // The integer after the p of the power-of-two form is a 32-bit one.
 constexpr std::int64_t kPowerMagnitudeLimit = std::int64_t{1} << 31;
@@ -375,12 +416,14 @@ AngleConversion AngleTextConverter::ConvertDigits(
     std::string_view added) const noexcept {
   if (kept_count_ == 0) return {Signed(negative_, 0.0), AngleError::kNone};
   const std::int64_t exponent = exponent_negative_ ? -exponent_ : exponent_;
+  // Where doubles are evaluated wider (x87), one multiplication or division
+  // rounds twice, here and inside from_chars' own short-text path alike, so
+  // there every text goes through the normal form to MPFR.
+#if FLT_EVAL_METHOD == 0
   // An integer of up to 15 digits is an exact double, and so is a power of
   // ten up to 10^22: one multiplication or division, rounded once, is then
   // the correctly rounded value, at a fraction of from_chars' cost for typed
-  // angles. Where doubles are evaluated wider (x87) it would round twice, so
-  // there from_chars does it all.
-#if FLT_EVAL_METHOD == 0
+  // angles.
   if (!hexadecimal_ && kept_count_ <= kExactDigits) {
     const std::int64_t power = scale_ + exponent;
     if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
@@ -396,9 +439,6 @@ AngleConversion AngleTextConverter::ConvertDigits(
           AngleError::kNone};
     }
   }
-#endif
-  const std::chars_format format =
-      hexadecimal_ ? std::chars_format::hex : std::chars_format::general;
   // The text as typed, but for the sign and 0x, which from_chars does not
   // take; should it report the value out of range (or not read it whole),
   // the normal form below tells overflow from underflow.
@@ -407,11 +447,15 @@ AngleConversion AngleTextConverter::ConvertDigits(
     added.remove_prefix((sign_ ? 1U : 0U) + (hexadecimal_ ? 2U : 0U));
     double magnitude = 0.0;
     const auto parsed = std::from_chars(
-        added.data(), added.data() + added.size(), magnitude, format);
+        added.data(), added.data() + added.size(), magnitude,
+        hexadecimal_ ? std::chars_format::hex : std::chars_format::general);
     if (parsed.ec == std::errc() && parsed.ptr == added.data() + added.size()) {
       return {Signed(negative_, magnitude), AngleError::kNone};
     }
   }
+#else
+  (void)added;
+#endif
   const AngleConversion zero{Signed(negative_, 0.0), AngleError::kNone};
   const auto count = static_cast<std::int64_t>(kept_count_);
   // The power of two (hexadecimal) or of ten at which the first digit stands.
@@ -434,11 +478,12 @@ AngleConversion AngleTextConverter::ConvertDigits(
   std::size_t length = kept_count_;
   if (dropped_nonzero_) text[length++] = '1';
   text[length++] = hexadecimal_ ? 'p' : 'e';
+  // One byte stays free for the terminating NUL that MPFR needs.
   const auto written =
-      std::to_chars(text + length, kept_.data() + kept_.size(), power);
+      std::to_chars(text + length, kept_.data() + kept_.size() - 1, power);
+  *written.ptr = '\0';
   double magnitude = 0.0;
-  const auto parsed = std::from_chars(text, written.ptr, magnitude, format);
-  if (parsed.ec == std::errc::result_out_of_range) {
+  if (!ReadNormalForm(text, written.ptr, hexadecimal_, magnitude)) {
     if (leading > 0) return {0.0, AngleError::kOutOfRange};
     return zero;
   }

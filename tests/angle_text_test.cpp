@@ -19,6 +19,7 @@ namespace {
 using console::AngleError;
 using console::ConvertAngleText;
 using test_support::FromBits;
+using test_support::MpfrReference;
 using test_support::ToBits;
 
 struct ConversionCase {
@@ -449,23 +450,6 @@ TEST(AngleTextConverter, ConvertsTheSameInAnyPieces) {
 // exactly and rounds once into the double range (subnormals included).
 // ---------------------------------------------------------------------------
 
-double MpfrReference(const std::string& text, int base) {
-  const mpfr_exp_t saved_min = mpfr_get_emin();
-  const mpfr_exp_t saved_max = mpfr_get_emax();
-  mpfr_set_emin(-1073);
-  mpfr_set_emax(1024);
-  mpfr_t value;
-  mpfr_init2(value, 53);
-  const int ternary =
-      mpfr_strtofr(value, text.c_str(), nullptr, base, MPFR_RNDN);
-  mpfr_subnormalize(value, ternary, MPFR_RNDN);
-  const double result = mpfr_get_d(value, MPFR_RNDN);
-  mpfr_clear(value);
-  mpfr_set_emin(saved_min);
-  mpfr_set_emax(saved_max);
-  return result;
-}
-
 std::string RandomDigits(std::mt19937_64& random, std::size_t count,
                          const char* alphabet, std::size_t alphabet_size) {
   std::string digits;
@@ -504,6 +488,23 @@ TEST(AngleText, RandomTextsRoundLikeMpfr) {
       ASSERT_EQ(result.error, AngleError::kNone) << text;
       ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
     }
+  }
+}
+
+// Texts of up to 15 digits with a power of ten near zero: the range where a
+// conversion may take one multiplication or division of exact doubles, which
+// rounds twice where doubles are evaluated wider.
+TEST(AngleText, ShortTextsRoundLikeMpfr) {
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 100000; ++i) {
+    const auto digit_count = static_cast<std::size_t>(1 + random() % 15);
+    std::string text = RandomDigits(random, digit_count, "0123456789", 10);
+    const auto point = static_cast<std::size_t>(random() % (text.size() + 1));
+    text = text.substr(0, point) + '.' + text.substr(point) + 'e' +
+           std::to_string(static_cast<long>(random() % 61) - 30);
+    const auto result = ConvertAngleText(text);
+    ASSERT_EQ(result.error, AngleError::kNone) << text;
+    ASSERT_EQ(ToBits(result.value), ToBits(MpfrReference(text, 10))) << text;
   }
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 using console::NumberText;
 using test_support::FromBits;
+using test_support::MpfrReference;
 using test_support::ToBits;
 
 struct NumberTextCase {
@@ -100,9 +101,7 @@ std::string SignificantDigits(std::string_view text) {
 // Whether `digits` times 10^`exponent` reads back to `magnitude`.
 bool ReadsBackTo(const std::string& digits, int exponent, double magnitude) {
   const std::string text = digits + "e" + std::to_string(exponent);
-  double back = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), back);
-  return ToBits(back) == ToBits(magnitude);
+  return ToBits(MpfrReference(text, 10)) == ToBits(magnitude);
 }
 
 // Any double's text reads back to the same double, has the layout its
@@ -119,11 +118,7 @@ TEST(NumberText, RandomBitPatternsRoundTripInTheirForm) {
       continue;
     }
     if (std::isinf(value)) continue;
-    double back = 0.0;
-    const auto parsed =
-        std::from_chars(text.data(), text.data() + text.size(), back);
-    ASSERT_EQ(parsed.ptr, text.data() + text.size()) << text;
-    ASSERT_EQ(ToBits(back), ToBits(value)) << text;
+    ASSERT_EQ(ToBits(MpfrReference(text, 10)), ToBits(value)) << text;
 
     const int exponent = LeadingExponent(text);
     const std::string digits = SignificantDigits(text);

@@ -1,7 +1,8 @@
 // Converts the angle's number text to a double while it is read. Only a
-// bounded normal form of the digits is kept; it goes to std::from_chars,
-// which rounds it correctly, so the typed text may hold any number of digits
-// and any exponent in constant memory.
+// bounded normal form of the digits is kept; it goes to std::from_chars (to
+// MPFR where doubles are evaluated wider), which rounds it correctly, so the
+// typed text may hold any number of digits and any exponent in constant
+// memory.
 #include <algorithm>
 #include <array>
 #include <cfloat>

@@ -312,7 +312,11 @@ void ParsedAngleBuilder::KeepDigits(std::string_view digits) noexcept {
 // broken first: the underscores, a word left incomplete, the digits, the
 // exponent letter and what must follow it.
 const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
-  if (parsed_.kind != ParsedAngle::Kind::kNumber) return parsed_;
+  if (parsed_.kind != ParsedAngle::Kind::kNumber) {
+    // "ninf" holds the first letter of nan before a complete inf.
+    if (partial_word_) parsed_.error = AngleError::kStrayCharacters;
+    return parsed_;
+  }
   NotDigit();
   const std::int64_t exponent =
       exponent_negative_ ? -exponent_magnitude_ : exponent_magnitude_;

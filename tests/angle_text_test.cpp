@@ -242,7 +242,9 @@ const ConversionCase kRejected[] = {
     Fails("in", AngleError::kStrayCharacters),
     Fails("-in", AngleError::kStrayCharacters),
     Fails("na", AngleError::kStrayCharacters),
-    Fails("n", AngleError::kStrayCharacters)};
+    Fails("n", AngleError::kStrayCharacters),
+    Fails("ninf", AngleError::kStrayCharacters),
+    Fails("NA-inf", AngleError::kStrayCharacters)};
 
 INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
                          testing::ValuesIn(kRejected));

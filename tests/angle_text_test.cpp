@@ -536,6 +536,21 @@ TEST(AngleText, ConvertsAsTheReaderReads) {
   for (const ConversionCase& row : kRejected) check(row);
 }
 
+// Where MPFR reads the digits (x87), it must leave its global exponent range
+// as it found it.
+TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
+  const mpfr_exp_t min = mpfr_get_emin();
+  const mpfr_exp_t max = mpfr_get_emax();
+  mpfr_set_emin(-5000);
+  mpfr_set_emax(5000);
+  EXPECT_EQ(ConvertAngleText("1.00000000000000000001e-310").error,
+            AngleError::kNone);
+  EXPECT_EQ(mpfr_get_emin(), -5000);
+  EXPECT_EQ(mpfr_get_emax(), 5000);
+  mpfr_set_emin(min);
+  mpfr_set_emax(max);
+}
+
 // ---------------------------------------------------------------------------
 // Correct rounding against MPFR, which parses decimal and hexadecimal text
 // exactly and rounds once into the double range (subnormals included).

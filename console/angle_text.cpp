@@ -97,7 +97,8 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
     if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
       std::uint64_t digits = 0;
       for (std::size_t i = 0; i < parsed.digit_count; ++i) {
-        digits = digits * 10 + static_cast<std::uint64_t>(parsed.digits[i] - '0');
+        digits =
+            digits * 10 + static_cast<std::uint64_t>(parsed.digits[i] - '0');
       }
       const auto mantissa = static_cast<double>(digits);
       const double scale =
@@ -116,7 +117,8 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
     leading = 4 * (parsed.scale + count - 1) + parsed.exponent;
     if (leading > 1100) return {0.0, AngleError::kOutOfRange};
     if (leading < -1200) return zero;
-    power = 4 * parsed.scale + parsed.exponent - (parsed.dropped_nonzero ? 4 : 0);
+    power =
+        4 * parsed.scale + parsed.exponent - (parsed.dropped_nonzero ? 4 : 0);
   } else {
     leading = parsed.scale + count - 1 + parsed.exponent;
     if (leading > 400) return {0.0, AngleError::kOutOfRange};
@@ -289,16 +291,15 @@ void ParsedAngleBuilder::Underscore() noexcept {
 //    nonzero one is remembered.
 void ParsedAngleBuilder::KeepDigits(std::string_view digits) noexcept {
   if (parsed_.digit_count == 0) {
-    const std::size_t zeros = std::min(digits.find_first_not_of('0'),
-                                       digits.size());
+    const std::size_t zeros =
+        std::min(digits.find_first_not_of('0'), digits.size());
     if (point_) parsed_.scale -= static_cast<std::int64_t>(zeros);
     digits.remove_prefix(zeros);
   }
   const std::size_t keep =
       parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   const std::size_t kept = std::min(digits.size(), keep - parsed_.digit_count);
-  std::memcpy(parsed_.digits.data() + parsed_.digit_count, digits.data(),
-              kept);
+  std::memcpy(parsed_.digits.data() + parsed_.digit_count, digits.data(), kept);
   parsed_.digit_count += kept;
   if (point_) parsed_.scale -= static_cast<std::int64_t>(kept);
   const std::string_view dropped = digits.substr(kept);

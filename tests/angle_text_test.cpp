@@ -1,5 +1,7 @@
 // Converting a collected angle text: every accepted form, every rejection,
 // and correct rounding checked against MPFR as an independent reference.
+#include "console/angle_text.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -11,7 +13,6 @@
 #include <random>
 #include <string>
 
-#include "console/angle_text.h"
 #include "console/console.h"
 #include "tests/test_support.h"
 
@@ -101,8 +102,8 @@ const ConversionCase kAccepted[] = {
     // A decimal times a power of two.
     ConversionCase{"1.5p3", 12}, ConversionCase{"1.5p-1", 0.75},
     ConversionCase{"1_0p3", 80}, ConversionCase{"1p+3", 8},
-    ConversionCase{"1p0003", 8},
-    ConversionCase{"1p1024", kInfinity}, ConversionCase{"-1p1024", -kInfinity},
+    ConversionCase{"1p0003", 8}, ConversionCase{"1p1024", kInfinity},
+    ConversionCase{"-1p1024", -kInfinity},
     ConversionCase{"1p2147483647", kInfinity},
     ConversionCase{"1p-2147483648", 0.0}, ConversionCase{"-1p-2000", -0.0},
     // 2^-1075 lies halfway between zero and the smallest subnormal.
@@ -174,8 +175,8 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"-0x1p-99999999999999999999", -0.0},
     // A binary exponent is read in full past what 300000 digits make up.
     ConversionCase{"-0x1" + std::string(300000, '0') + "p-12000000", -0.0},
-    ConversionCase{"-1p-1076", -0.0},
-    ConversionCase{"-0e-99999", -0.0}, ConversionCase{"-0e99999", -0.0},
+    ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-0e-99999", -0.0},
+    ConversionCase{"-0e99999", -0.0},
     ConversionCase{"-0x0p99999999999999999999", -0.0},
     ConversionCase{"-0p5", -0.0},
     // The decimal exponent stops growing at 10000; leading zeros are free.
@@ -188,12 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Accepted, AngleTextTable,
                          testing::ValuesIn(kAccepted));
 
 const ConversionCase kRejected[] = {
-    Fails("", AngleError::kNoDigits),
-    Fails("+", AngleError::kNoDigits),
-    Fails("-", AngleError::kNoDigits),
-    Fails(".", AngleError::kNoDigits),
-    Fails("+.", AngleError::kNoDigits),
-    Fails("0x", AngleError::kNoDigits),
+    Fails("", AngleError::kNoDigits), Fails("+", AngleError::kNoDigits),
+    Fails("-", AngleError::kNoDigits), Fails(".", AngleError::kNoDigits),
+    Fails("+.", AngleError::kNoDigits), Fails("0x", AngleError::kNoDigits),
     Fails("0x.p1", AngleError::kNoDigits),
     Fails("1__0", AngleError::kMisplacedUnderscore),
     Fails("_1", AngleError::kMisplacedUnderscore),
@@ -697,8 +695,8 @@ TEST(AngleText, MidpointsRoundLikeMpfr) {
       const double expected =
           MpfrReference(is_hex ? text.substr(2) : text, is_hex ? 16 : 10);
       // Whole, as ConvertAngleText reads it, and one character at a time.
-      for (const auto& result : {ConvertAngleText(text),
-                                 ConvertInPieces(text, random, 1)}) {
+      for (const auto& result :
+           {ConvertAngleText(text), ConvertInPieces(text, random, 1)}) {
         if (std::isinf(expected)) {
           EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
         } else {

@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A word's first letters alone, or before the other word.
         AngleCase{"in", kUntouched, ""}, AngleCase{"-in", kUntouched, ""},
         AngleCase{"na", kUntouched, ""}, AngleCase{"ninf", kUntouched, ""},
-        AngleCase{"12e", kUntouched, ""},
-        AngleCase{"12e+", kUntouched, ""},
+        AngleCase{"12e", kUntouched, ""}, AngleCase{"12e+", kUntouched, ""},
         AngleCase{"30 tng 45\n", 30, "tng 45\n"},
         AngleCase{"30\r\nnext", 30, "\nnext"},
         // The look-ahead here is U+FFFD, and the byte after E1 was read to

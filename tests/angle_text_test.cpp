@@ -462,7 +462,7 @@ class PieceCharacters {
 
   std::string_view TakeRun(const console::angle::CharacterSet& set) {
     const std::size_t start = at_;
-    const std::size_t most = 1 + random_() % longest_;
+    const auto most = static_cast<std::size_t>(1 + random_() % longest_);
     while (at_ - start < most && Take(set) != '\0') {
     }
     return text_.substr(start, at_ - start);

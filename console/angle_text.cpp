@@ -312,36 +312,45 @@ void ParsedAngleBuilder::KeepDigits(std::string_view digits) noexcept {
 // The rules of the number's form that no step can check alone, first
 // broken first: the underscores, a word left incomplete, the digits, the
 // exponent letter and what must follow it.
-const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
+AngleError ParsedAngleBuilder::Verdict() const noexcept {
+  // "ninf" holds the first letter of nan before a complete inf.
   if (parsed_.kind != ParsedAngle::Kind::kNumber) {
-    // "ninf" holds the first letter of nan before a complete inf.
-    if (partial_word_) parsed_.error = AngleError::kStrayCharacters;
-    return parsed_;
+    return partial_word_ ? AngleError::kStrayCharacters : AngleError::kNone;
   }
-  NotDigit();
-  const std::int64_t exponent =
-      exponent_negative_ ? -exponent_magnitude_ : exponent_magnitude_;
-  AngleError& error = parsed_.error;
-  if (!underscores_between_digits_) {
-    error = AngleError::kMisplacedUnderscore;
-  } else if (partial_word_) {
-    error = AngleError::kStrayCharacters;
-  } else if (!any_mantissa_digit_) {
-    error = AngleError::kNoDigits;
-  } else if (exponent_letter_ == 'P' && !parsed_.hexadecimal) {
-    error = AngleError::kStrayCharacters;
-  } else if (parsed_.is_power_of_two) {
-    if (!exponent_digit_ || !power_of_two_valid_ ||
-        exponent < std::numeric_limits<std::int32_t>::min() ||
-        exponent > std::numeric_limits<std::int32_t>::max()) {
-      error = AngleError::kBadPowerOfTwoExponent;
-    } else {
-      parsed_.power_of_two = static_cast<std::int32_t>(exponent);
-    }
-  } else if (exponent_letter_ != '\0' && !exponent_digit_) {
-    error = AngleError::kExponentWithoutDigits;
-  } else if (parsed_.hexadecimal && exponent_letter_ == '\0') {
-    error = AngleError::kMissingBinaryExponent;
+  if (!underscores_between_digits_) return AngleError::kMisplacedUnderscore;
+  if (partial_word_) return AngleError::kStrayCharacters;
+  if (!any_mantissa_digit_) return AngleError::kNoDigits;
+  if (exponent_letter_ == 'P' && !parsed_.hexadecimal) {
+    return AngleError::kStrayCharacters;
+  }
+  if (parsed_.is_power_of_two) {
+    const std::int64_t power = SignedExponent();
+    const bool in_range = power >= std::numeric_limits<std::int32_t>::min() &&
+                          power <= std::numeric_limits<std::int32_t>::max();
+    return exponent_digit_ && power_of_two_valid_ && in_range
+               ? AngleError::kNone
+               : AngleError::kBadPowerOfTwoExponent;
+  }
+  if (exponent_letter_ != '\0' && !exponent_digit_) {
+    return AngleError::kExponentWithoutDigits;
+  }
+  if (parsed_.hexadecimal && exponent_letter_ == '\0') {
+    return AngleError::kMissingBinaryExponent;
+  }
+  return AngleError::kNone;
+}
+
+std::int64_t ParsedAngleBuilder::SignedExponent() const noexcept {
+  return exponent_negative_ ? -exponent_magnitude_ : exponent_magnitude_;
+}
+
+const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
+  NotDigit();  // settles a trailing underscore
+  parsed_.error = Verdict();
+  if (parsed_.error != AngleError::kNone) return parsed_;
+  const std::int64_t exponent = SignedExponent();
+  if (parsed_.is_power_of_two) {
+    parsed_.power_of_two = static_cast<std::int32_t>(exponent);
   } else {
     parsed_.exponent = exponent;
   }

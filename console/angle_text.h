@@ -106,6 +106,8 @@ class ParsedAngleBuilder {
   void Underscore() noexcept;
   void KeepDigits(std::string_view digits) noexcept;
   void PowerOfTwoDigits(std::string_view digits) noexcept;
+  [[nodiscard]] std::int64_t SignedExponent() const noexcept;
+  [[nodiscard]] AngleError Verdict() const noexcept;
 
   ParsedAngle parsed_;
   bool partial_word_ = false;

@@ -5,6 +5,8 @@
 
 #include <mpfr.h>
 
+#include <cfloat>
+
 namespace circular {
 namespace {
 
@@ -16,7 +18,11 @@ constexpr mpfr_prec_t kDoublePrecision = 53;
 constexpr mpfr_exp_t kDoubleMinExponent = -1073;
 constexpr mpfr_exp_t kDoubleMaxExponent = 1024;
 
+// Sets the double's exponent range for one evaluation and gives the
+// caller's range back afterwards.
 double Evaluate(MpfrFunction function, double radians) {
+  const mpfr_exp_t saved_min = mpfr_get_emin();
+  const mpfr_exp_t saved_max = mpfr_get_emax();
   mpfr_set_emin(kDoubleMinExponent);
   mpfr_set_emax(kDoubleMaxExponent);
   mpfr_t argument;
@@ -29,23 +35,27 @@ double Evaluate(MpfrFunction function, double radians) {
   const double result = mpfr_get_d(value, MPFR_RNDN);
   mpfr_clear(value);
   mpfr_clear(argument);
+  mpfr_set_emin(saved_min);
+  mpfr_set_emax(saved_max);
   return result;
 }
 
-#if FLT_EVAL_METHOD != 0
 int MultiplyByRadiansPerDegree(mpfr_ptr product, mpfr_srcptr degrees,
                                mpfr_rnd_t rounding) {
   return mpfr_mul_d(product, degrees, kRadiansPerDegree, rounding);
 }
-#endif
 
 }  // namespace
 
-#if FLT_EVAL_METHOD != 0
+// The x87 unit (i386) would round the product twice, first to its 64-bit
+// significand; MPFR forms it there instead. Elsewhere the plain product is
+// rounded once.
 double Radians(double degrees) {
-  return Evaluate(MultiplyByRadiansPerDegree, degrees);
+  if constexpr (FLT_EVAL_METHOD != 0) {
+    return Evaluate(MultiplyByRadiansPerDegree, degrees);
+  }
+  return degrees * kRadiansPerDegree;
 }
-#endif
 
 double Cosine(double radians) { return Evaluate(mpfr_cos, radians); }
 double Sine(double radians) { return Evaluate(mpfr_sin, radians); }

@@ -4,8 +4,6 @@
 #ifndef QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
 #define QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
 
-#include <cfloat>
-
 namespace circular {
 
 // The double nearest to pi/180, multiplied in as a whole: multiplying by pi
@@ -14,16 +12,7 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // The angle in radians: degrees * kRadiansPerDegree rounded once to the
 // nearest double (ties to even, subnormals included).
-#if FLT_EVAL_METHOD == 0
-// Doubles are multiplied as doubles: the plain product is rounded once.
-[[nodiscard]] inline double Radians(double degrees) {
-  return degrees * kRadiansPerDegree;
-}
-#else
-// A wider intermediate (the x87 unit: 64-bit significand, wider exponent)
-// would round the product twice, so MPFR forms it instead.
 [[nodiscard]] double Radians(double degrees);
-#endif
 
 // Infinite or NaN arguments give NaN; the signs of zero follow the functions
 // (sine and tangent keep it, the cotangent of -0 is -Inf).

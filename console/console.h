@@ -139,14 +139,15 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
 ScanResult ScanOperands(std::string& keyword, double& angle);
 
 // ---------------------------------------------------------------------------
-// Angle text conversion (the second half of reading the angle)
+// Converting an angle's text
 // ---------------------------------------------------------------------------
 
 enum class AngleError {
   kNone,
   kNoDigits,               // empty text, a lone sign or point, "0x" alone
   kMisplacedUnderscore,    // an underscore not between two digits
-  kStrayCharacters,        // anything the number grammar does not allow
+  kStrayCharacters,        // a partly taken word ("in5"), a decimal P, or
+                           // characters past what the reading steps take
   kExponentWithoutDigits,  // "12e", "12e+", "0x1p"
   kMissingBinaryExponent,  // hexadecimal text without its required p
   kBadPowerOfTwoExponent,  // after a lower-case p: not a 32-bit integer
@@ -158,102 +159,17 @@ struct [[nodiscard]] AngleConversion {
   AngleError error = AngleError::kNone;
 };
 
-namespace detail {
-
-// Decimal: 767 significant digits decide any rounding between doubles; more
-// are kept, and a final 1 stands for whatever nonzero digits were dropped.
-inline constexpr std::size_t kKeptDecimalDigits = 800;
-// Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
-inline constexpr std::size_t kKeptHexDigits = 16;
-
-}  // namespace detail
-
-// The angle's number text, reduced while it is read: fed its characters in
-// order, one at a time or in runs, it keeps only what the conversion needs
-// (the leading significant digits, the power of the base they stand at,
-// whether a nonzero digit was dropped, the capped exponents, the progress
-// through a word and whether every underscore stands between digits), so a
-// text of any length costs the same memory. A text with a lower-case p and
-// neither x nor X is a decimal number times 2 to the power of the 32-bit
-// integer after the first p; any other text is one number: an optional sign,
-// then 0x hexadecimal digits with a required binary exponent, decimal digits
-// with an optional e exponent, or one of the words inf and nan. Does not
-// allocate and does not throw.
-class AngleTextConverter {
- public:
-  void Add(char c) noexcept { Add(std::string_view(&c, 1)); }
-  void Add(std::string_view characters) noexcept;
-  // The double of everything added so far. A caller that still holds all of
-  // it may pass it as `added`: when it is short, with no underscore and a
-  // small exponent, it is its own normal form and is read in place.
-  [[nodiscard]] AngleConversion Convert(
-      std::string_view added = {}) const noexcept;
-
- private:
-  enum class Phase : unsigned char {
-    kStart,          // nothing read: a sign or the first body character
-    kBodyStart,      // after the sign
-    kLeadingZero,    // the body began with 0; an x next makes it hexadecimal
-    kMantissa,       // digits, underscores and one point
-    kExponentStart,  // after the exponent letter: a sign, or digits
-    kExponent,       // the exponent's digits and underscores
-    kRejected,       // the number's grammar failed at `error_`
-    kPower,          // after the first p of a text with no x so far
-  };
-
-  void AfterOther(bool counts_as_digit) noexcept;
-  void AfterDigits() noexcept;
-  const char* AddMantissaDigits(const char* at, const char* end) noexcept;
-  template <typename IsDigit>
-  const char* KeepDigits(const char* at, const char* end, IsDigit is_digit,
-                         std::size_t keep) noexcept;
-  const char* AddExponentDigits(const char* at, const char* end) noexcept;
-  void AddOther(char c) noexcept;
-  void AddToPower(char c) noexcept;
-  void Reject(AngleError error) noexcept;
-  [[nodiscard]] AngleConversion ConvertNumber(
-      std::string_view added) const noexcept;
-  [[nodiscard]] AngleConversion ConvertDigits(
-      std::string_view added) const noexcept;
-
-  // The value is kept_ (read as an integer) times base^(scale_ + exponent).
-  // Room for the kept digits, a final 1 and an exponent; filled as read.
-  mutable std::array<char, detail::kKeptDecimalDigits + 32> kept_;
-  std::size_t kept_count_ = 0;
-  std::int64_t scale_ = 0;
-  std::int64_t exponent_ = 0;   // capped: decimal at 10000, binary far out
-  std::int64_t power_ = 0;      // after the p, while in 32 bits
-  const char* word_ = nullptr;  // "inf" or "nan" while the text may be one
-  AngleConversion before_p_;    // the value of the part before the p
-  std::uint8_t word_letters_ = 0;
-  Phase phase_ = Phase::kStart;
-  AngleError error_ = AngleError::kNone;
-  bool sign_ = false;
-  bool negative_ = false;
-  bool hexadecimal_ = false;
-  bool any_underscore_ = false;
-  bool any_digit_ = false;
-  bool point_ = false;
-  bool dropped_nonzero_ = false;
-  bool exponent_negative_ = false;
-  bool exponent_digit_ = false;
-  bool any_x_ = false;
-  bool power_negative_ = false;
-  bool power_digit_ = false;
-  bool power_valid_ = true;
-  bool power_empty_ = true;
-  // Underscores: each must follow a digit (or the 0x prefix) and precede one.
-  bool underscores_between_digits_ = true;
-  bool after_digit_ = false;
-  bool after_underscore_ = false;
-};
-
-// Converts a number text to the nearest double (ties to even) for any number
-// of digits: decimal, 0x hexadecimal with a binary exponent, the m-p-k
-// power-of-two form, and the words inf and nan. Underscores may stand between
-// two digits and are ignored. The text goes through AngleTextConverter, as
-// the angle's characters do while they are read.
-AngleConversion ConvertAngleText(std::string_view text);
+// Converts an angle's number text to the nearest double (ties to even) for
+// any number of digits, as ScanOperands converts the angle it reads:
+// decimal with an optional e exponent ("-2.5", ".5", "1e2"), 0x hexadecimal
+// with a required binary exponent ("0x1.8p1"), a decimal times a power of
+// two after a lower-case p ("1.5p3" is 12; the integer after the p is a
+// 32-bit one), and the words inf (after an optional sign) and nan, in any
+// case. Underscores may stand between two digits and are ignored. The text
+// must be exactly what ScanOperands' reading steps would take as the angle:
+// a text they would end early ("1.2.3", "1e1p1", "infinity") fails as
+// kStrayCharacters. Does not throw; its memory does not grow with the text.
+[[nodiscard]] AngleConversion ConvertAngleText(std::string_view text) noexcept;
 
 }  // namespace console
 

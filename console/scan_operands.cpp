@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "console/angle_text.h"
 #include "console/console.h"
 
 namespace console {
@@ -251,115 +252,48 @@ ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) {
   }
 }
 
-// A set of ASCII characters as a bit mask: a test costs the same for any set,
-// which matters in the digit loops of a long angle.
-class CharacterSet {
+// The reading steps' view of the input: a character outside the step's set
+// is given back; digits go on in runs of up to 64, so the text itself is
+// never stored. After a failed read nothing more is taken.
+class InputCharacters {
  public:
-  explicit constexpr CharacterSet(const char* members) noexcept {
-    for (; *members != '\0'; ++members) {
-      const auto c = static_cast<unsigned char>(*members);
-      bits_[c / 64] |= std::uint64_t{1} << (c % 64);
-    }
-  }
+  explicit InputCharacters(CharacterReader& reader) noexcept
+      : reader_(reader) {}
 
-  [[nodiscard]] constexpr bool Contains(char32_t c) const noexcept {
-    return c < 128 && ((bits_[c / 64] >> (c % 64)) & 1u) != 0;
-  }
-
- private:
-  std::uint64_t bits_[2] = {};
-};
-
-constexpr CharacterSet kLetterN("nN");
-constexpr CharacterSet kLetterA("aA");
-constexpr CharacterSet kLetterI("iI");
-constexpr CharacterSet kLetterF("fF");
-constexpr CharacterSet kSigns("+-");
-constexpr CharacterSet kZero("0");
-constexpr CharacterSet kLetterX("xX");
-constexpr CharacterSet kPoint(".");
-constexpr CharacterSet kDecimalDigits("0123456789_");
-constexpr CharacterSet kHexDigits("0123456789abcdefABCDEF_");
-constexpr CharacterSet kDecimalExponentLetters("eEpP");
-constexpr CharacterSet kHexExponentLetters("pP");
-
-// Collects the angle's number text in fixed steps, each taking characters
-// only from its own set; a character outside the set is given back. The
-// characters taken go on to the converter in short runs, so the text itself
-// is never stored.
-class AngleTextCollector {
- public:
-  AngleTextCollector(CharacterReader& reader,
-                     AngleTextConverter& converter) noexcept
-      : reader_(reader), converter_(converter) {}
-
-  ScanError Collect() {
-    const ScanError error = CollectSteps();
-    Flush();
-    return error;
-  }
-
- private:
-  ScanError CollectSteps() {
-    // 1. Not-a-number word; complete, it ends the text without a look-ahead.
-    if (Take(kLetterN) && Take(kLetterA) && Take(kLetterN)) return error_;
-    // 2. Sign.
-    Take(kSigns);
-    // 3. Infinity word; of "infinity" only "inf" is taken.
-    if (Take(kLetterI) && Take(kLetterN) && Take(kLetterF)) return error_;
-    // 4. Prefix: 0x makes the text hexadecimal; a lone 0 stays as a digit.
-    const bool hexadecimal = Take(kZero) && Take(kLetterX);
-    const CharacterSet& digits = hexadecimal ? kHexDigits : kDecimalDigits;
-    // 5. Digits.
-    TakeWhile(digits);
-    // 6. Point and fraction digits.
-    if (Take(kPoint)) TakeWhile(digits);
-    // 7. Exponent letter, sign and digits.
-    if (Take(hexadecimal ? kHexExponentLetters : kDecimalExponentLetters)) {
-      Take(kSigns);
-      TakeWhile(kDecimalDigits);
-    }
-    return error_;
-  }
-
-  // Takes the next character if it is one of `set`. After a failure nothing
-  // more is read.
-  bool Take(const CharacterSet& set) {
-    if (error_ != ScanError::kNone) return false;
+  char Take(const angle::CharacterSet& set) {
+    if (error_ != ScanError::kNone) return '\0';
     char32_t c = 0;
     switch (reader_.Next(c)) {
       case CharStatus::kEnd:
-        return false;
+        return '\0';
       case CharStatus::kFailed:
         error_ = ScanError::kReadFailed;
-        return false;
+        return '\0';
       case CharStatus::kCharacter:
         break;
     }
     if (!set.Contains(c)) {
       reader_.GiveBack();
-      return false;
+      return '\0';
     }
-    if (run_length_ == run_.size()) Flush();
-    run_[run_length_++] = static_cast<char>(c);  // every set holds ASCII only
-    return true;
+    return static_cast<char>(c);  // every set holds ASCII only
   }
 
-  // The converter takes a run of digits much faster than one at a time.
-  void Flush() noexcept {
-    converter_.Add(std::string_view(run_.data(), run_length_));
-    run_length_ = 0;
-  }
-
-  void TakeWhile(const CharacterSet& set) {
-    while (Take(set)) {
+  std::string_view TakeRun(const angle::CharacterSet& set) {
+    std::size_t length = 0;
+    while (length < run_.size()) {
+      const char c = Take(set);
+      if (c == '\0') break;
+      run_[length++] = c;
     }
+    return {run_.data(), length};
   }
 
+  [[nodiscard]] ScanError error() const noexcept { return error_; }
+
+ private:
   CharacterReader& reader_;
-  AngleTextConverter& converter_;
-  std::array<char, 64> run_;  // taken, not yet converted
-  std::size_t run_length_ = 0;
+  std::array<char, 64> run_;
   ScanError error_ = ScanError::kNone;
 };
 
@@ -378,10 +312,11 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
 
   error = SkipWhiteSpace(reader);
   if (error != ScanError::kNone) return {1, error};
-  AngleTextConverter converter;
-  error = AngleTextCollector(reader, converter).Collect();
-  if (error != ScanError::kNone) return {1, error};
-  const AngleConversion conversion = converter.Convert();
+  InputCharacters characters(reader);
+  angle::ParsedAngleBuilder parsed;
+  angle::ReadAngleText(characters, parsed);
+  if (characters.error() != ScanError::kNone) return {1, characters.error()};
+  const AngleConversion conversion = angle::RoundParsedAngle(parsed.Finish());
   if (conversion.error != AngleError::kNone) {
     return {1, ScanError::kMalformedAngle};
   }

@@ -1,8 +1,9 @@
 // Arbitrary bytes as standard input to ScanOperands, from an in-memory
 // source. Beyond "no crash": the reader never asks for a byte past the end,
 // destinations change only when an operand is stored, a stored keyword is
-// well-formed UTF-8 without white space, and where the input has the simple
-// shape "<keyword> <decimal or 0x text> " the result agrees with independent
+// well-formed UTF-8 without white space, ConvertAngleText of the whole input
+// agrees with the reader, and where the input has the simple shape
+// "<keyword> <decimal or 0x text> " the result agrees with independent
 // references (std::from_chars for the angle, MPFR for ConvertAngleText).
 #include <mpfr.h>
 
@@ -256,6 +257,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     (void)console::ScanOperands(limited, limited_keyword, limited_angle, limit);
     FUZZ_CHECK(limited.Consumed() <= source.Consumed());
     FUZZ_CHECK(limited_keyword.size() <= 4 * limit);  // U+10000 and up
+  }
+
+  // The whole input as an angle's text: ConvertAngleText runs the reader's
+  // own steps over memory, so where it converts, the reader must take
+  // exactly that text and store the same double; where it rejects a text
+  // the steps took whole, the reader must reject it too.
+  {
+    const std::string typed = "cos " + std::string(input);
+    MemorySource angle_source(
+        reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size());
+    std::string angle_keyword;
+    double read_angle = kUntouchedAngle;
+    const console::ScanResult read =
+        console::ScanOperands(angle_source, angle_keyword, read_angle);
+    const console::AngleConversion converted = console::ConvertAngleText(input);
+    if (converted.error == console::AngleError::kNone) {
+      FUZZ_CHECK(read.stored == 2);
+      FUZZ_CHECK(angle_source.Consumed() == typed.size());
+      FUZZ_CHECK(Bits(read_angle) == Bits(converted.value));
+    } else if (converted.error != console::AngleError::kStrayCharacters) {
+      FUZZ_CHECK(read.stored == 1);
+    }
   }
 
   std::string_view expected_keyword;

@@ -1,5 +1,7 @@
 // Converting a collected angle text: every accepted form, every rejection,
 // and correct rounding checked against MPFR as an independent reference.
+#include "console/angle_text.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -100,8 +102,8 @@ const ConversionCase kAccepted[] = {
     // A decimal times a power of two.
     ConversionCase{"1.5p3", 12}, ConversionCase{"1.5p-1", 0.75},
     ConversionCase{"1_0p3", 80}, ConversionCase{"1p+3", 8},
-    ConversionCase{"1p0003", 8}, ConversionCase{"1e1p1", 20},
-    ConversionCase{"1p1024", kInfinity}, ConversionCase{"-1p1024", -kInfinity},
+    ConversionCase{"1p0003", 8}, ConversionCase{"1p1024", kInfinity},
+    ConversionCase{"-1p1024", -kInfinity},
     ConversionCase{"1p2147483647", kInfinity},
     ConversionCase{"1p-2147483648", 0.0}, ConversionCase{"-1p-2000", -0.0},
     // 2^-1075 lies halfway between zero and the smallest subnormal.
@@ -109,7 +111,8 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"1.5p-1075", kSmallestSubnormal},
     ConversionCase{"1p-1074", kSmallestSubnormal},
     // The part before the p is a double first: it may vanish before scaling.
-    ConversionCase{"1e-400p2000", 0.0}, ConversionCase{"-1e-400p2000", -0.0},
+    ConversionCase{"0." + std::string(400, '0') + "1p2000", 0.0},
+    ConversionCase{"-0." + std::string(400, '0') + "1p2000", -0.0},
     // Words, in any case.
     ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
     ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
@@ -117,6 +120,14 @@ const ConversionCase kAccepted[] = {
     // Rounding: ties to even, any number of digits.
     ConversionCase{"9007199254740993", 9007199254740992.0},
     ConversionCase{"9007199254740995", 9007199254740996.0},
+    // Either side of the limits of one exact multiplication or division:
+    // 15 digits and 10^22 are exact doubles, 16 digits and 10^23 need not
+    // be, and then one operation on them rounds twice.
+    ConversionCase{"999999999999999e22", 9.9999999999999901e+36},
+    ConversionCase{"999999999999999e-22", 9.9999999999999903e-08},
+    ConversionCase{"9007199254740993e1", 90071992547409936.0},
+    ConversionCase{"3e23", 3.0000000000000001e+23},
+    ConversionCase{"1e-23", 9.9999999999999996e-24},
     ConversionCase{"1.00000000000000011102230246251565404236316680908203125",
                    1.0},
     ConversionCase{"1.00000000000000011102230246251565404236316680908203125" +
@@ -164,12 +175,13 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"-0x1p-99999999999999999999", -0.0},
     // A binary exponent is read in full past what 300000 digits make up.
     ConversionCase{"-0x1" + std::string(300000, '0') + "p-12000000", -0.0},
-    ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-1e-500p3", -0.0},
-    ConversionCase{"-0e-99999", -0.0}, ConversionCase{"-0e99999", -0.0},
+    ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-0e-99999", -0.0},
+    ConversionCase{"-0e99999", -0.0},
     ConversionCase{"-0x0p99999999999999999999", -0.0},
     ConversionCase{"-0p5", -0.0},
     // The decimal exponent stops growing at 10000; leading zeros are free.
     ConversionCase{"1e0000000000000000005", 100000},
+    ConversionCase{"0." + std::string(99989, '0') + "1e99990", 1.0},
     ConversionCase{"0." + std::string(10004, '0') + "1e1000000", 1e-5},
     ConversionCase{"0." + std::string(10000, '0') + "1e10010", 1e9}};
 
@@ -177,12 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Accepted, AngleTextTable,
                          testing::ValuesIn(kAccepted));
 
 const ConversionCase kRejected[] = {
-    Fails("", AngleError::kNoDigits),
-    Fails("+", AngleError::kNoDigits),
-    Fails("-", AngleError::kNoDigits),
-    Fails(".", AngleError::kNoDigits),
-    Fails("+.", AngleError::kNoDigits),
-    Fails("0x", AngleError::kNoDigits),
+    Fails("", AngleError::kNoDigits), Fails("+", AngleError::kNoDigits),
+    Fails("-", AngleError::kNoDigits), Fails(".", AngleError::kNoDigits),
+    Fails("+.", AngleError::kNoDigits), Fails("0x", AngleError::kNoDigits),
     Fails("0x.p1", AngleError::kNoDigits),
     Fails("1__0", AngleError::kMisplacedUnderscore),
     Fails("_1", AngleError::kMisplacedUnderscore),
@@ -219,7 +228,21 @@ const ConversionCase kRejected[] = {
     Fails("1e100000", AngleError::kOutOfRange),
     Fails("0x1p1024", AngleError::kOutOfRange),
     Fails("-0x1p99999999999999999999", AngleError::kOutOfRange),
-    Fails("1e400p-2000", AngleError::kOutOfRange)};
+    Fails("1" + std::string(400, '0') + "p-2000", AngleError::kOutOfRange),
+    // Texts the reading steps end early: of 1e1p1 they take 1e1.
+    Fails("1e1p1", AngleError::kStrayCharacters),
+    Fails("1e-400p2000", AngleError::kStrayCharacters),
+    Fails("1e400p-2000", AngleError::kStrayCharacters),
+    Fails("1p2x", AngleError::kStrayCharacters),
+    Fails("0x1p2p3", AngleError::kStrayCharacters),
+    Fails("1 ", AngleError::kStrayCharacters),
+    // A word's first letters alone.
+    Fails("in", AngleError::kStrayCharacters),
+    Fails("-in", AngleError::kStrayCharacters),
+    Fails("na", AngleError::kStrayCharacters),
+    Fails("n", AngleError::kStrayCharacters),
+    Fails("ninf", AngleError::kStrayCharacters),
+    Fails("NA-inf", AngleError::kStrayCharacters)};
 
 INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
                          testing::ValuesIn(kRejected));
@@ -420,29 +443,110 @@ INSTANTIATE_TEST_SUITE_P(
                     Rewrite{"WordOtherCase", WordOtherCase}),
     RewriteName);
 
-// The reader hands the converter one character at a time, ConvertAngleText
-// the whole text at once; cut anywhere, a text must convert the same.
-TEST(AngleTextConverter, ConvertsTheSameInAnyPieces) {
+// A text handed to the reading steps with every run of digits cut into
+// pieces of 1 to `longest` characters, as the reader hands them over from
+// standard input.
+class PieceCharacters {
+ public:
+  PieceCharacters(std::string_view text, std::mt19937_64& random,
+                  std::size_t longest)
+      : text_(text), random_(random), longest_(longest) {}
+
+  char Take(const console::angle::CharacterSet& set) {
+    if (at_ == text_.size() ||
+        !set.Contains(static_cast<unsigned char>(text_[at_]))) {
+      return '\0';
+    }
+    return text_[at_++];
+  }
+
+  std::string_view TakeRun(const console::angle::CharacterSet& set) {
+    const std::size_t start = at_;
+    const auto most = static_cast<std::size_t>(1 + random_() % longest_);
+    while (at_ - start < most && Take(set) != '\0') {
+    }
+    return text_.substr(start, at_ - start);
+  }
+
+  [[nodiscard]] bool AtEnd() const { return at_ == text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::mt19937_64& random_;
+  std::size_t longest_;
+  std::size_t at_ = 0;
+};
+
+console::AngleConversion ConvertInPieces(std::string_view text,
+                                         std::mt19937_64& random,
+                                         std::size_t longest) {
+  PieceCharacters characters(text, random, longest);
+  console::angle::ParsedAngleBuilder parsed;
+  console::angle::ReadAngleText(characters, parsed);
+  if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};
+  return console::angle::RoundParsedAngle(parsed.Finish());
+}
+
+// However its digits are cut, a text must convert the same.
+TEST(ParsedAngleBuilder, ConvertsTheSameInAnyPieces) {
   std::mt19937_64 random(12);
   const auto check = [&random](const ConversionCase& row) {
-    console::AngleTextConverter one_by_one;
-    for (const char c : row.text) one_by_one.Add(c);
-    const auto result = one_by_one.Convert();
-    EXPECT_EQ(result.error, row.error) << row.text;
-    if (row.error == AngleError::kNone && !std::isnan(row.value)) {
-      EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.text;
+    for (const std::size_t longest : {std::size_t{1}, std::size_t{70}}) {
+      const auto result = ConvertInPieces(row.text, random, longest);
+      EXPECT_EQ(result.error, row.error) << row.text;
+      if (row.error == AngleError::kNone && !std::isnan(row.value)) {
+        EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.text;
+      }
     }
-    console::AngleTextConverter in_pieces;
-    std::string_view rest = row.text;
-    while (!rest.empty()) {
-      const auto length = static_cast<std::size_t>(1 + random() % rest.size());
-      in_pieces.Add(rest.substr(0, length));
-      rest.remove_prefix(length);
-    }
-    EXPECT_EQ(in_pieces.Convert().error, row.error) << row.text;
   };
   for (const ConversionCase& row : kAccepted) check(row);
   for (const ConversionCase& row : kRejected) check(row);
+}
+
+// ScanOperands and ConvertAngleText run the same reading steps, one over
+// standard input and one over memory: where the steps take a text whole,
+// both must give the same value or both fail; where they stop early,
+// ConvertAngleText fails.
+TEST(AngleText, ConvertsAsTheReaderReads) {
+  const auto check = [](const ConversionCase& row) {
+    const std::string input = "cos " + row.text;
+    test_support::MemorySource source(input);
+    std::string keyword;
+    double angle = 777.0;
+    const auto scanned = console::ScanOperands(source, keyword, angle);
+    const auto converted = ConvertAngleText(row.text);
+    std::mt19937_64 random(1);
+    PieceCharacters characters(row.text, random, 1);
+    console::angle::ParsedAngleBuilder parsed;
+    console::angle::ReadAngleText(characters, parsed);
+    if (!characters.AtEnd()) {
+      EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << row.text;
+      return;
+    }
+    EXPECT_EQ(source.consumed(), input.size()) << row.text;
+    EXPECT_EQ(scanned.stored == 2, converted.error == AngleError::kNone)
+        << row.text;
+    if (scanned.stored == 2 && !std::isnan(angle)) {
+      EXPECT_EQ(ToBits(angle), ToBits(converted.value)) << row.text;
+    }
+  };
+  for (const ConversionCase& row : kAccepted) check(row);
+  for (const ConversionCase& row : kRejected) check(row);
+}
+
+// Where MPFR reads the digits (x87), it must leave its global exponent range
+// as it found it.
+TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
+  const mpfr_exp_t min = mpfr_get_emin();
+  const mpfr_exp_t max = mpfr_get_emax();
+  mpfr_set_emin(-5000);
+  mpfr_set_emax(5000);
+  EXPECT_EQ(ConvertAngleText("1.00000000000000000001e-310").error,
+            AngleError::kNone);
+  EXPECT_EQ(mpfr_get_emin(), -5000);
+  EXPECT_EQ(mpfr_get_emax(), 5000);
+  mpfr_set_emin(min);
+  mpfr_set_emax(max);
 }
 
 // ---------------------------------------------------------------------------
@@ -590,12 +694,9 @@ TEST(AngleText, MidpointsRoundLikeMpfr) {
       const bool is_hex = text[1] == 'x';
       const double expected =
           MpfrReference(is_hex ? text.substr(2) : text, is_hex ? 16 : 10);
-      // Whole, as ConvertAngleText may read a short text in place, and one
-      // character at a time, as the reader hands them over.
-      console::AngleTextConverter one_by_one;
-      for (const char c : text) one_by_one.Add(c);
+      // Whole, as ConvertAngleText reads it, and one character at a time.
       for (const auto& result :
-           {ConvertAngleText(text), one_by_one.Convert()}) {
+           {ConvertAngleText(text), ConvertInPieces(text, random, 1)}) {
         if (std::isinf(expected)) {
           EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
         } else {

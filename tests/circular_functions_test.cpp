@@ -4,6 +4,7 @@
 #include "IntegratedProgram/circular_functions.h"
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -104,6 +105,21 @@ TEST(Circular, SpecialValues) {
   EXPECT_EQ(ToBits(circular::Tangent(-0.0)), ToBits(-0.0));
   EXPECT_EQ(circular::Cotangent(0.0), kInfinity);
   EXPECT_EQ(circular::Cotangent(-0.0), -kInfinity);
+}
+
+// MPFR's exponent range is global: whoever else uses MPFR in the process
+// must find it as they left it.
+TEST(Circular, LeavesMpfrExponentRangeAsItWas) {
+  const mpfr_exp_t min = mpfr_get_emin();
+  const mpfr_exp_t max = mpfr_get_emax();
+  mpfr_set_emin(-5000);
+  mpfr_set_emax(5000);
+  (void)circular::Cosine(1.0);
+  (void)circular::Radians(1e-320);
+  EXPECT_EQ(mpfr_get_emin(), -5000);
+  EXPECT_EQ(mpfr_get_emax(), 5000);
+  mpfr_set_emin(min);
+  mpfr_set_emax(max);
 }
 
 }  // namespace

@@ -92,8 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"1p2e3", 4, "3"}, AngleCase{"1p-1075", 0.0, ""},
         AngleCase{"1.5p-1075", FromBits(1), ""}, AngleCase{"1_0p3", 80, ""},
         AngleCase{"1.5p1_0", kUntouched, ""}, AngleCase{"na5", kUntouched, ""},
-        AngleCase{"in5", kUntouched, ""}, AngleCase{"12e", kUntouched, ""},
-        AngleCase{"12e+", kUntouched, ""},
+        AngleCase{"in5", kUntouched, ""},
+        // A word's first letters alone, or before the other word.
+        AngleCase{"in", kUntouched, ""}, AngleCase{"-in", kUntouched, ""},
+        AngleCase{"na", kUntouched, ""}, AngleCase{"ninf", kUntouched, ""},
+        AngleCase{"12e", kUntouched, ""}, AngleCase{"12e+", kUntouched, ""},
         AngleCase{"30 tng 45\n", 30, "tng 45\n"},
         AngleCase{"30\r\nnext", 30, "\nnext"},
         // The look-ahead here is U+FFFD, and the byte after E1 was read to

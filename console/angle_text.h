@@ -1,0 +1,197 @@
+// The angle's path from characters to a double, in the order it runs: the
+// reading steps, which alone decide which characters form the number text;
+// the parsed value they fill as they take characters; and the rounding of
+// that value. Shared by ScanOperands and ConvertAngleText; not for main.
+#ifndef QUORVAL_CONSOLE_ANGLE_TEXT_H_
+#define QUORVAL_CONSOLE_ANGLE_TEXT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace console::angle {
+
+// A set of ASCII characters as a bit mask: a test costs the same for any
+// set, which matters in the digit loops of a long angle.
+class CharacterSet {
+ public:
+  explicit constexpr CharacterSet(const char* members) noexcept {
+    for (; *members != '\0'; ++members) {
+      const auto c = static_cast<unsigned char>(*members);
+      bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+  }
+
+  [[nodiscard]] constexpr bool Contains(char32_t c) const noexcept {
+    return c < 128 && ((bits_[c / 64] >> (c % 64)) & 1u) != 0;
+  }
+
+ private:
+  std::uint64_t bits_[2] = {};
+};
+
+inline constexpr CharacterSet kLetterN("nN");
+inline constexpr CharacterSet kLetterA("aA");
+inline constexpr CharacterSet kLetterI("iI");
+inline constexpr CharacterSet kLetterF("fF");
+inline constexpr CharacterSet kSigns("+-");
+inline constexpr CharacterSet kZero("0");
+inline constexpr CharacterSet kLetterX("xX");
+inline constexpr CharacterSet kPoint(".");
+inline constexpr CharacterSet kDecimalDigits("0123456789_");
+inline constexpr CharacterSet kHexDigits("0123456789abcdefABCDEF_");
+inline constexpr CharacterSet kDecimalExponentLetters("eEpP");
+inline constexpr CharacterSet kHexExponentLetters("pP");
+
+// Decimal: 767 significant digits decide any rounding between doubles; more
+// are kept, and a final 1 stands for whatever nonzero digits were dropped.
+inline constexpr std::size_t kKeptDecimalDigits = 800;
+// Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
+inline constexpr std::size_t kKeptHexDigits = 16;
+// A decimal exponent stops accumulating once it reaches this value.
+inline constexpr std::int64_t kDecimalExponentCap = 10000;
+// A binary exponent saturates far beyond any digit count a text can hold, so
+// the result is already certain to overflow or vanish there.
+inline constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
+// The integer after the p of the power-of-two form is a 32-bit one; its
+// magnitude stops growing just past that range.
+inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
+
+// The number text as the reading steps found it, reduced to what rounding
+// needs, in the same memory for a text of any length.
+struct ParsedAngle {
+  enum class Kind : unsigned char { kNumber, kInfinity, kNaN };
+
+  AngleError error = AngleError::kNone;  // the first rule the text broke
+  Kind kind = Kind::kNumber;
+  bool negative = false;
+  bool hexadecimal = false;
+  // A number's magnitude: `digits` read as an integer, times the base (10
+  // or 16) to the power `scale`, times 10 (decimal) or 2 (hexadecimal) to
+  // the power `exponent`, and then, in the power-of-two form (a decimal
+  // text whose exponent letter is a lower-case p), rounded to a double and
+  // times 2 to the power `power_of_two`.
+  std::array<char, kKeptDecimalDigits> digits;  // no leading zeros
+  std::size_t digit_count = 0;
+  bool dropped_nonzero = false;  // a nonzero digit past the kept ones
+  std::int64_t scale = 0;
+  std::int64_t exponent = 0;  // its magnitude capped as it was read
+  bool is_power_of_two = false;
+  std::int32_t power_of_two = 0;
+};
+
+// Fills a ParsedAngle from what each reading step took. A step hands over
+// a run of digits in as many pieces as it likes. Finish gives the verdict
+// of the number's grammar on what was handed over.
+class ParsedAngleBuilder {
+ public:
+  void NotANumber() noexcept;
+  void Infinity() noexcept;
+  void PartialWord() noexcept;  // a word's first letters, not all of it
+  void Sign(char sign) noexcept;
+  void HexadecimalPrefix() noexcept;
+  void MantissaDigits(std::string_view digits) noexcept;  // underscores too
+  void Point() noexcept;
+  void ExponentLetter(char letter) noexcept;
+  void ExponentSign(char sign) noexcept;
+  void ExponentDigits(std::string_view digits) noexcept;  // underscores too
+
+  [[nodiscard]] const ParsedAngle& Finish() noexcept;
+
+ private:
+  void NotDigit() noexcept;
+  void Underscore() noexcept;
+  void KeepDigits(std::string_view digits) noexcept;
+  void PowerOfTwoDigits(std::string_view digits) noexcept;
+  [[nodiscard]] std::int64_t SignedExponent() const noexcept;
+  [[nodiscard]] AngleError Verdict() const noexcept;
+
+  ParsedAngle parsed_;
+  bool partial_word_ = false;
+  bool any_mantissa_digit_ = false;
+  bool point_ = false;
+  char exponent_letter_ = '\0';
+  bool exponent_negative_ = false;
+  bool exponent_digit_ = false;
+  std::int64_t exponent_magnitude_ = 0;
+  bool power_of_two_valid_ = true;
+  // Underscores: each must follow a digit (or the 0x prefix) and precede
+  // one; those after the p of the power-of-two form are the power's fault.
+  bool underscores_between_digits_ = true;
+  bool after_digit_ = false;
+  bool after_underscore_ = false;
+};
+
+// The reading steps: the one statement of which characters form the
+// number text. Each step takes a character only if it belongs to the
+// step's set; the first one that does not is left for the next step. No
+// step requires a character, so the text may be empty. `Characters`
+// provides:
+//   char Take(const CharacterSet&): the next character if it is in the
+//     set, else 0 (and nothing is taken);
+//   std::string_view TakeRun(const CharacterSet&): the next piece of a run
+//     of characters in the set, empty once the run is over.
+template <typename Characters>
+void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
+  // 1. The not-a-number word; complete, it ends the text.
+  if (text.Take(kLetterN) != '\0') {
+    if (text.Take(kLetterA) != '\0' && text.Take(kLetterN) != '\0') {
+      parsed.NotANumber();
+      return;
+    }
+    parsed.PartialWord();
+  }
+  // 2. Sign.
+  if (const char sign = text.Take(kSigns)) parsed.Sign(sign);
+  // 3. The infinity word; of "infinity" only "inf" is taken.
+  if (text.Take(kLetterI) != '\0') {
+    if (text.Take(kLetterN) != '\0' && text.Take(kLetterF) != '\0') {
+      parsed.Infinity();
+      return;
+    }
+    parsed.PartialWord();
+  }
+  // 4. Prefix: 0x makes the text hexadecimal; a lone 0 stays as a digit.
+  bool hexadecimal = false;
+  if (text.Take(kZero) != '\0') {
+    hexadecimal = text.Take(kLetterX) != '\0';
+    if (hexadecimal) {
+      parsed.HexadecimalPrefix();
+    } else {
+      parsed.MantissaDigits("0");
+    }
+  }
+  const CharacterSet& digits = hexadecimal ? kHexDigits : kDecimalDigits;
+  // 5. Digits.
+  for (std::string_view run; !(run = text.TakeRun(digits)).empty();) {
+    parsed.MantissaDigits(run);
+  }
+  // 6. Point and fraction digits.
+  if (text.Take(kPoint) != '\0') {
+    parsed.Point();
+    for (std::string_view run; !(run = text.TakeRun(digits)).empty();) {
+      parsed.MantissaDigits(run);
+    }
+  }
+  // 7. Exponent letter, sign and digits.
+  if (const char letter = text.Take(hexadecimal ? kHexExponentLetters
+                                                : kDecimalExponentLetters)) {
+    parsed.ExponentLetter(letter);
+    if (const char sign = text.Take(kSigns)) parsed.ExponentSign(sign);
+    for (std::string_view run; !(run = text.TakeRun(kDecimalDigits)).empty();) {
+      parsed.ExponentDigits(run);
+    }
+  }
+}
+
+// The double nearest to the parsed value (ties to even), or the error the
+// text or its size gives. Pure: the same value gives the same result.
+[[nodiscard]] AngleConversion RoundParsedAngle(
+    const ParsedAngle& parsed) noexcept;
+
+}  // namespace console::angle
+
+#endif  // QUORVAL_CONSOLE_ANGLE_TEXT_H_

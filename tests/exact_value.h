@@ -3,7 +3,7 @@
 // and whether a double is the one nearest to it. A double is, when the exact
 // value lies strictly between the midpoints to its two neighbours, or on one
 // of them and the double's last significand bit is 0 (ties to even). Used by
-// the unit tests and by the fuzz targets.
+// the unit tests and by the scan_operands fuzz target.
 #ifndef QUORVAL_TESTS_EXACT_VALUE_H_
 #define QUORVAL_TESTS_EXACT_VALUE_H_
 

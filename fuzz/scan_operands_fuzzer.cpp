@@ -4,12 +4,12 @@
 // well-formed UTF-8 without white space, ConvertAngleText of the whole input
 // agrees with the reader, and where the input has the simple shape
 // "<keyword> <decimal or 0x text> " the result agrees with independent
-// references (std::from_chars for the angle, MPFR for ConvertAngleText).
-#include <mpfr.h>
-
+// references (std::from_chars for the angle; for ConvertAngleText, the
+// text's exact value against the midpoints around the result).
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/exact_value.h"
 
 namespace {
 
@@ -57,34 +58,47 @@ bool IsHexDigit(char c) {
   return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The well-formed UTF-8 byte sequences as Unicode tabulates them: the first
+// byte's range, the sequence's length and the second byte's range; any later
+// bytes are 80..BF.
+struct Utf8Row {
+  unsigned char first_low, first_high;
+  std::size_t length;
+  unsigned char second_low, second_high;
+};
+
+constexpr Utf8Row kWellFormedUtf8[] = {
+    {0x00, 0x7F, 1, 0x00, 0x00},  // U+0000..U+007F
+    {0xC2, 0xDF, 2, 0x80, 0xBF},  // U+0080..U+07FF
+    {0xE0, 0xE0, 3, 0xA0, 0xBF},  // U+0800..U+0FFF
+    {0xE1, 0xEC, 3, 0x80, 0xBF},  // U+1000..U+CFFF
+    {0xED, 0xED, 3, 0x80, 0x9F},  // U+D000..U+D7FF
+    {0xEE, 0xEF, 3, 0x80, 0xBF},  // U+E000..U+FFFF
+    {0xF0, 0xF0, 4, 0x90, 0xBF},  // U+10000..U+3FFFF
+    {0xF1, 0xF3, 4, 0x80, 0xBF},  // U+40000..U+FFFFF
+    {0xF4, 0xF4, 4, 0x80, 0x8F},  // U+100000..U+10FFFF
+};
+
+bool InRange(char c, unsigned char low, unsigned char high) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= low && byte <= high;
+}
+
 // Length of a well-formed UTF-8 sequence at `at`, or 0.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
+  for (const Utf8Row& row : kWellFormedUtf8) {
+    if (!InRange(text[at], row.first_low, row.first_high)) continue;
+    if (at + row.length > text.size()) return 0;
+    if (row.length > 1 &&
+        !InRange(text[at + 1], row.second_low, row.second_high)) {
+      return 0;
+    }
+    for (std::size_t i = 2; i < row.length; ++i) {
+      if (!InRange(text[at + i], 0x80, 0xBF)) return 0;
+    }
+    return row.length;
   }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[at + i]);
-    if (byte < low || byte > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
+  return 0;
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
@@ -143,30 +157,6 @@ SimpleKind ClassifySimple(std::string_view text) {
   return hexadecimal ? SimpleKind::kHexadecimal : SimpleKind::kDecimal;
 }
 
-// The double that correctly rounded conversion gives, by MPFR with the
-// exponent range of doubles (subnormals included); false on overflow.
-bool MpfrReference(std::string_view text, SimpleKind kind, double& value) {
-  const std::string terminated(text);
-  const mpfr_exp_t saved_emin = mpfr_get_emin();
-  const mpfr_exp_t saved_emax = mpfr_get_emax();
-  mpfr_set_emin(-1073);
-  mpfr_set_emax(1024);
-  mpfr_t number;
-  mpfr_init2(number, 53);
-  char* end = nullptr;
-  const int ternary =
-      mpfr_strtofr(number, terminated.c_str(), &end,
-                   kind == SimpleKind::kHexadecimal ? 16 : 10, MPFR_RNDN);
-  FUZZ_CHECK(end == terminated.c_str() + terminated.size());
-  mpfr_subnormalize(number, ternary, MPFR_RNDN);
-  const bool finite = !mpfr_inf_p(number);
-  value = mpfr_get_d(number, MPFR_RNDN);
-  mpfr_clear(number);
-  mpfr_set_emin(saved_emin);
-  mpfr_set_emax(saved_emax);
-  return finite;
-}
-
 // std::from_chars reads neither a plus sign nor the 0x prefix.
 bool FromCharsReference(std::string_view text, SimpleKind kind, double& value) {
   bool negative = false;
@@ -183,21 +173,19 @@ bool FromCharsReference(std::string_view text, SimpleKind kind, double& value) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(),
                                       magnitude, format);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-    return false;  // out of range either way: left to the MPFR reference
+    return false;  // out of range either way: left to the exact value
   }
   value = negative ? -magnitude : magnitude;
   return true;
 }
 
-void CheckConversionAgainstMpfr(std::string_view text, SimpleKind kind) {
-  const console::AngleConversion conversion = console::ConvertAngleText(text);
-  double expected = 0.0;
-  if (!MpfrReference(text, kind, expected)) {
-    FUZZ_CHECK(conversion.error == console::AngleError::kOutOfRange);
-    return;
-  }
-  FUZZ_CHECK(conversion.error == console::AngleError::kNone);
-  FUZZ_CHECK(Bits(conversion.value) == Bits(expected));
+// ConvertAngleText must round the text's exact value to nearest, or report
+// it out of range.
+void CheckConversionAgainstExactValue(std::string_view text) {
+  const std::string mistake =
+      test_support::RoundingMistake(text, console::ConvertAngleText(text));
+  if (!mistake.empty()) std::fprintf(stderr, "%s\n", mistake.c_str());
+  FUZZ_CHECK(mistake.empty());
 }
 
 // "<keyword> <number text> ": ASCII letters, one space, a simple number
@@ -295,6 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(result.stored == 2);
     FUZZ_CHECK(Bits(angle) == Bits(from_chars));
   }
-  CheckConversionAgainstMpfr(number, kind);
+  CheckConversionAgainstExactValue(number);
   return 0;
 }

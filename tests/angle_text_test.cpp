@@ -1,5 +1,5 @@
 // Converting a collected angle text: every accepted form, every rejection,
-// and correct rounding checked against MPFR as an independent reference.
+// and correct rounding judged by where the text's exact value lies.
 #include "console/angle_text.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,16 @@
 #include <string>
 
 #include "console/console.h"
+#include "tests/exact_value.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using console::AngleError;
 using console::ConvertAngleText;
+using test_support::ExactValue;
 using test_support::FromBits;
-using test_support::MpfrReference;
+using test_support::RoundingMistake;
 using test_support::ToBits;
 
 struct ConversionCase {
@@ -550,8 +552,10 @@ TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
 }
 
 // ---------------------------------------------------------------------------
-// Correct rounding against MPFR, which parses decimal and hexadecimal text
-// exactly and rounds once into the double range (subnormals included).
+// Correct rounding: the text's exact value, a fraction of two integers, must
+// lie between the midpoints to the result's neighbours (on one only when the
+// result is even), or at or above the midpoint between the largest double
+// and 2^1024 when the result is out of range.
 // ---------------------------------------------------------------------------
 
 std::string RandomDigits(std::mt19937_64& random, std::size_t count,
@@ -564,8 +568,8 @@ std::string RandomDigits(std::mt19937_64& random, std::size_t count,
 }
 
 // Texts near the edges of the double range and near rounding boundaries
-// (long mantissas), in both bases; each must round like MPFR.
-TEST(AngleText, RandomTextsRoundLikeMpfr) {
+// (long mantissas), in both bases; each must round to nearest.
+TEST(AngleText, RandomTextsRoundToNearest) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     const bool hexadecimal = i % 2 == 1;
@@ -584,21 +588,14 @@ TEST(AngleText, RandomTextsRoundLikeMpfr) {
         mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
     const std::string text = (hexadecimal ? "0x" : "") + body;
 
-    const double expected = MpfrReference(body, hexadecimal ? 16 : 10);
-    const auto result = ConvertAngleText(text);
-    if (std::isinf(expected)) {
-      EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
-    } else {
-      ASSERT_EQ(result.error, AngleError::kNone) << text;
-      ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
-    }
+    ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
   }
 }
 
 // Texts of up to 15 digits with a power of ten near zero: the range where a
 // conversion may take one multiplication or division of exact doubles, which
 // rounds twice where doubles are evaluated wider.
-TEST(AngleText, ShortTextsRoundLikeMpfr) {
+TEST(AngleText, ShortTextsRoundToNearest) {
   std::mt19937_64 random(15);
   for (int i = 0; i < 100000; ++i) {
     const auto digit_count = static_cast<std::size_t>(1 + random() % 15);
@@ -606,9 +603,7 @@ TEST(AngleText, ShortTextsRoundLikeMpfr) {
     const auto point = static_cast<std::size_t>(random() % (text.size() + 1));
     text = text.substr(0, point) + '.' + text.substr(point) + 'e' +
            std::to_string(static_cast<long>(random() % 61) - 30);
-    const auto result = ConvertAngleText(text);
-    ASSERT_EQ(result.error, AngleError::kNone) << text;
-    ASSERT_EQ(ToBits(result.value), ToBits(MpfrReference(text, 10))) << text;
+    ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
   }
 }
 
@@ -649,7 +644,7 @@ std::string JustAbove(const std::string& text, std::size_t digit) {
 // in a digit far past the kept ones decides the other texts. One pair of
 // neighbours per binade, from the subnormals to the largest double and
 // 2^1024 above it, in decimal and in hexadecimal.
-TEST(AngleText, MidpointsRoundLikeMpfr) {
+TEST(AngleText, MidpointsRoundToNearest) {
   std::mt19937_64 random(1024);
   mpfr_t low;
   mpfr_t high;
@@ -691,28 +686,23 @@ TEST(AngleText, MidpointsRoundLikeMpfr) {
          {decimal, JustBelow(decimal, 850, '9'), JustAbove(decimal, 850),
           "0x" + hexadecimal, "0x" + JustBelow(hexadecimal, 20, 'f'),
           "0x" + JustAbove(hexadecimal, 20)}) {
-      const bool is_hex = text[1] == 'x';
-      const double expected =
-          MpfrReference(is_hex ? text.substr(2) : text, is_hex ? 16 : 10);
       // Whole, as ConvertAngleText reads it, and one character at a time.
       for (const auto& result :
            {ConvertAngleText(text), ConvertInPieces(text, random, 1)}) {
-        if (std::isinf(expected)) {
-          EXPECT_EQ(result.error, AngleError::kOutOfRange) << text;
-        } else {
-          ASSERT_EQ(result.error, AngleError::kNone) << text;
-          ASSERT_EQ(ToBits(result.value), ToBits(expected)) << text;
-        }
+        ASSERT_EQ(RoundingMistake(text, result), "");
       }
     }
-    // MPFR agrees with what the texts were built to be.
+    // The reference agrees with what the texts were built to be: the
+    // midpoint goes to the even neighbour (2^1024 is out of range).
     const double even =
         (ToBits(lower) & 1) == 0 ? lower : FromBits(ToBits(lower) + 1);
-    if (!std::isinf(even)) {
-      ASSERT_EQ(ToBits(MpfrReference(decimal, 10)), ToBits(even)) << decimal;
+    if (std::isinf(even)) {
+      ASSERT_TRUE(ExactValue(decimal).Overflows()) << decimal;
+    } else {
+      ASSERT_TRUE(ExactValue(decimal).RoundsTo(even)) << decimal;
     }
-    ASSERT_EQ(ToBits(MpfrReference(JustBelow(decimal, 850, '9'), 10)),
-              ToBits(lower));
+    ASSERT_TRUE(ExactValue(JustBelow(decimal, 850, '9')).RoundsTo(lower))
+        << decimal;
   }
   mpfr_clears(low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
 }

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "tests/exact_value.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using console::NumberText;
+using test_support::ExactValue;
 using test_support::FromBits;
-using test_support::MpfrReference;
 using test_support::ToBits;
 
 struct NumberTextCase {
@@ -101,7 +102,7 @@ std::string SignificantDigits(std::string_view text) {
 // Whether `digits` times 10^`exponent` reads back to `magnitude`.
 bool ReadsBackTo(const std::string& digits, int exponent, double magnitude) {
   const std::string text = digits + "e" + std::to_string(exponent);
-  return ToBits(MpfrReference(text, 10)) == ToBits(magnitude);
+  return ExactValue(text).RoundsTo(magnitude);
 }
 
 // Any double's text reads back to the same double, has the layout its
@@ -118,7 +119,7 @@ TEST(NumberText, RandomBitPatternsRoundTripInTheirForm) {
       continue;
     }
     if (std::isinf(value)) continue;
-    ASSERT_EQ(ToBits(MpfrReference(text, 10)), ToBits(value)) << text;
+    ASSERT_TRUE(ExactValue(text).RoundsTo(value)) << text;
 
     const int exponent = LeadingExponent(text);
     const std::string digits = SignificantDigits(text);

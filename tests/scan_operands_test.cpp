@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +19,7 @@ using console::ScanOperands;
 using test_support::FromBits;
 using test_support::MemorySource;
 using test_support::ToBits;
+using std::string_view_literals::operator""sv;
 
 // Destinations start with values that no input produces by accident, so a
 // test sees whether they were left alone.
@@ -216,51 +218,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 #undef FFFD
 
-std::string Utf8(char32_t c) {
-  std::string bytes;
-  if (c < 0x80) {
-    bytes += static_cast<char>(c);
-  } else if (c < 0x800) {
-    bytes += static_cast<char>(0xC0 | (c >> 6));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    bytes += static_cast<char>(0xE0 | (c >> 12));
-    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xF0 | (c >> 18));
-    bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return bytes;
-}
+// A character and its UTF-8 bytes, written out.
+struct Character {
+  char32_t code_point;
+  std::string_view utf8;
+};
 
 TEST(ScanOperands, ExactlyTheseCharactersSeparateOperands) {
-  const char32_t separators[] = {
-      0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
-      0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-      0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  for (const char32_t c : separators) {
-    const std::string input = Utf8(c) + "cos" + Utf8(c) + Utf8(c) + "60";
+  const Character separators[] = {
+      {0x09, "\t"sv},
+      {0x0A, "\n"sv},
+      {0x0B, "\v"sv},
+      {0x0C, "\f"sv},
+      {0x0D, "\r"sv},
+      {0x20, " "sv},
+      {0x85, "\xC2\x85"sv},
+      {0xA0, "\xC2\xA0"sv},
+      {0x1680, "\xE1\x9A\x80"sv},
+      {0x2000, "\xE2\x80\x80"sv},
+      {0x2001, "\xE2\x80\x81"sv},
+      {0x2002, "\xE2\x80\x82"sv},
+      {0x2003, "\xE2\x80\x83"sv},
+      {0x2004, "\xE2\x80\x84"sv},
+      {0x2005, "\xE2\x80\x85"sv},
+      {0x2006, "\xE2\x80\x86"sv},
+      {0x2007, "\xE2\x80\x87"sv},
+      {0x2008, "\xE2\x80\x88"sv},
+      {0x2009, "\xE2\x80\x89"sv},
+      {0x200A, "\xE2\x80\x8A"sv},
+      {0x2028, "\xE2\x80\xA8"sv},
+      {0x2029, "\xE2\x80\xA9"sv},
+      {0x202F, "\xE2\x80\xAF"sv},
+      {0x205F, "\xE2\x81\x9F"sv},
+      {0x3000, "\xE3\x80\x80"sv},
+  };
+  for (const auto& [code_point, utf8] : separators) {
+    const std::string c(utf8);
+    const std::string input = c + "cos" + c + c + "60";
     MemorySource source(input);
     std::string keyword;
     double angle = kUntouched;
     (void)ScanOperands(source, keyword, angle);
-    EXPECT_EQ(keyword, "cos") << std::hex << static_cast<unsigned>(c);
-    EXPECT_EQ(angle, 60) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(keyword, "cos") << std::hex << static_cast<unsigned>(code_point);
+    EXPECT_EQ(angle, 60) << std::hex << static_cast<unsigned>(code_point);
   }
-  const char32_t joined[] = {0x00,   0x08,   0x0E,   0x1C,   0x1F,
-                             0x7F,   0x84,   0x86,   0x180E, 0x200B,
-                             0x2060, 0xFEFF, 0xFFFD, 0x1F600};
-  for (const char32_t c : joined) {
-    const std::string input = "cos" + Utf8(c) + "60";
+  const Character joined[] = {
+      {0x00, "\x00"sv},           {0x08, "\x08"sv},
+      {0x0E, "\x0E"sv},           {0x1C, "\x1C"sv},
+      {0x1F, "\x1F"sv},           {0x7F, "\x7F"sv},
+      {0x84, "\xC2\x84"sv},       {0x86, "\xC2\x86"sv},
+      {0x180E, "\xE1\xA0\x8E"sv}, {0x200B, "\xE2\x80\x8B"sv},
+      {0x2060, "\xE2\x81\xA0"sv}, {0xFEFF, "\xEF\xBB\xBF"sv},
+      {0xFFFD, "\xEF\xBF\xBD"sv}, {0x1F600, "\xF0\x9F\x98\x80"sv},
+  };
+  for (const auto& [code_point, utf8] : joined) {
+    const std::string input = "cos" + std::string(utf8) + "60";
     MemorySource source(input);
     std::string keyword;
     double angle = kUntouched;
     (void)ScanOperands(source, keyword, angle);
-    EXPECT_EQ(keyword, input) << std::hex << static_cast<unsigned>(c);
-    EXPECT_EQ(angle, kUntouched) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(keyword, input) << std::hex << static_cast<unsigned>(code_point);
+    EXPECT_EQ(angle, kUntouched)
+        << std::hex << static_cast<unsigned>(code_point);
   }
 }
 

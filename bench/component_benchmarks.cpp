@@ -68,7 +68,7 @@ void BM_NumberText(benchmark::State& state) {
       },
       [&values] {
         for (const double value : values) {
-          std::array<char, console::kNumberTextCapacity> text;
+          std::array<char, 32> text;
           benchmark::DoNotOptimize(
               std::to_chars(text.data(), text.data() + text.size(), value,
                             std::chars_format::scientific));

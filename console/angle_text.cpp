@@ -41,6 +41,19 @@ constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, kKeptDecimalDigits + 32>;
 
+// Whether the eight characters from `at` are all 0 to 9: each byte's high
+// nibble must be 3 both as it is and after adding 6 (which carries for
+// 0x3a and up). A carry out of a byte only comes from a byte that fails.
+bool EightDecimalDigits(const char* at) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  constexpr std::uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0;
+  constexpr std::uint64_t kSixes = 0x0606060606060606;
+  constexpr std::uint64_t kThrees = 0x3333333333333333;
+  return ((word & kHighNibbles) | (((word + kSixes) & kHighNibbles) >> 4)) ==
+         kThrees;
+}
+
 double Signed(bool negative, double magnitude) noexcept {
   return negative ? -magnitude : magnitude;
 }
@@ -148,28 +161,33 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
 
 class TextCharacters {
  public:
-  explicit TextCharacters(std::string_view text) noexcept : text_(text) {}
+  explicit TextCharacters(std::string_view text) noexcept
+      : at_(text.data()), end_(text.data() + text.size()) {}
 
   char Take(const CharacterSet& set) noexcept {
-    if (at_ == text_.size() || !Belongs(text_[at_], set)) return '\0';
-    return text_[at_++];
+    if (at_ == end_ || !Belongs(*at_, set)) return '\0';
+    return *at_++;
   }
 
   std::string_view TakeRun(const CharacterSet& set) noexcept {
-    const std::size_t start = at_;
-    while (at_ != text_.size() && Belongs(text_[at_], set)) ++at_;
-    return text_.substr(start, at_ - start);
+    const char* const start = at_;
+    // Every run of digits may go eight decimal digits at a time.
+    if (set.HoldsDecimalDigits()) {
+      while (end_ - at_ >= 8 && EightDecimalDigits(at_)) at_ += 8;
+    }
+    while (at_ != end_ && Belongs(*at_, set)) ++at_;
+    return {start, static_cast<std::size_t>(at_ - start)};
   }
 
-  [[nodiscard]] bool AtEnd() const noexcept { return at_ == text_.size(); }
+  [[nodiscard]] bool AtEnd() const noexcept { return at_ == end_; }
 
  private:
   static bool Belongs(char c, const CharacterSet& set) noexcept {
     return set.Contains(static_cast<unsigned char>(c));
   }
 
-  std::string_view text_;
-  std::size_t at_ = 0;
+  const char* at_;
+  const char* end_;
 };
 
 }  // namespace
@@ -204,19 +222,58 @@ void ParsedAngleBuilder::HexadecimalPrefix() noexcept {
 }
 
 void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
-  while (!digits.empty()) {
-    if (digits.front() == '_') {
+  const char* at = digits.data();
+  const char* const end = at + digits.size();
+  while (at != end) {
+    if (*at == '_') {
       Underscore();
-      digits.remove_prefix(1);
+      ++at;
       continue;
     }
-    const std::size_t length = std::min(digits.find('_'), digits.size());
-    KeepDigits(digits.substr(0, length));
-    digits.remove_prefix(length);
+    at = KeepDigits(at, end);
     any_mantissa_digit_ = true;
     after_digit_ = true;
     after_underscore_ = false;
   }
+}
+
+// Takes the digits from `at` up to the next underscore or `end`:
+// 1. Leading zeros only move the point.
+// 2. The next digits are kept, up to the base's number of them; decimal
+//    ones eight at a time where they can.
+// 3. Past those, a digit before the point still scales the value, and a
+//    nonzero one is remembered.
+const char* ParsedAngleBuilder::KeepDigits(const char* at,
+                                           const char* end) noexcept {
+  if (parsed_.digit_count == 0) {
+    const char* const zeros = at;
+    while (at != end && *at == '0') ++at;
+    if (point_) parsed_.scale -= at - zeros;
+  }
+  std::size_t count = parsed_.digit_count;
+  if (!parsed_.hexadecimal) {
+    while (end - at >= 8 && kKeptDecimalDigits - count >= 8 &&
+           EightDecimalDigits(at)) {
+      std::memcpy(parsed_.digits.data() + count, at, 8);
+      at += 8;
+      count += 8;
+    }
+  }
+  const std::size_t keep =
+      parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
+  while (at != end && count < keep && *at != '_') {
+    parsed_.digits[count++] = *at++;
+  }
+  if (point_) {
+    parsed_.scale -= static_cast<std::int64_t>(count - parsed_.digit_count);
+  }
+  parsed_.digit_count = count;
+  const char* const dropped = at;
+  for (; at != end && *at != '_'; ++at) {
+    if (*at != '0') parsed_.dropped_nonzero = true;
+  }
+  if (!point_) parsed_.scale += at - dropped;
+  return at;
 }
 
 void ParsedAngleBuilder::Point() noexcept {
@@ -283,30 +340,6 @@ void ParsedAngleBuilder::Underscore() noexcept {
   if (!after_digit_) underscores_between_digits_ = false;
   after_underscore_ = true;
   after_digit_ = false;
-}
-
-// 1. Leading zeros only move the point.
-// 2. The next digits are kept, up to the base's number of them.
-// 3. Past those, a digit before the point still scales the value, and a
-//    nonzero one is remembered.
-void ParsedAngleBuilder::KeepDigits(std::string_view digits) noexcept {
-  if (parsed_.digit_count == 0) {
-    const std::size_t zeros =
-        std::min(digits.find_first_not_of('0'), digits.size());
-    if (point_) parsed_.scale -= static_cast<std::int64_t>(zeros);
-    digits.remove_prefix(zeros);
-  }
-  const std::size_t keep =
-      parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
-  const std::size_t kept = std::min(digits.size(), keep - parsed_.digit_count);
-  std::memcpy(parsed_.digits.data() + parsed_.digit_count, digits.data(), kept);
-  parsed_.digit_count += kept;
-  if (point_) parsed_.scale -= static_cast<std::int64_t>(kept);
-  const std::string_view dropped = digits.substr(kept);
-  if (dropped.find_first_not_of('0') != std::string_view::npos) {
-    parsed_.dropped_nonzero = true;
-  }
-  if (!point_) parsed_.scale += static_cast<std::int64_t>(dropped.size());
 }
 
 // The rules of the number's form that no step can check alone, first
@@ -384,7 +417,10 @@ AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
 
 namespace console {
 
-AngleConversion ConvertAngleText(std::string_view text) noexcept {
+// Inlined whole: for the few characters of a typed angle the calls would
+// cost as much as the work.
+[[gnu::flatten]] AngleConversion ConvertAngleText(
+    std::string_view text) noexcept {
   angle::TextCharacters characters(text);
   angle::ParsedAngleBuilder parsed;
   angle::ReadAngleText(characters, parsed);

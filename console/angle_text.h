@@ -14,23 +14,32 @@
 
 namespace console::angle {
 
-// A set of ASCII characters as a bit mask: a test costs the same for any
-// set, which matters in the digit loops of a long angle.
+// A set of ASCII characters as a table: a test is one load for any set,
+// which matters in the digit loops of a long angle.
 class CharacterSet {
  public:
   explicit constexpr CharacterSet(const char* members) noexcept {
     for (; *members != '\0'; ++members) {
-      const auto c = static_cast<unsigned char>(*members);
-      bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+      members_[static_cast<unsigned char>(*members)] = true;
+    }
+    holds_decimal_digits_ = true;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      holds_decimal_digits_ =
+          holds_decimal_digits_ && members_[static_cast<unsigned char>(digit)];
     }
   }
 
   [[nodiscard]] constexpr bool Contains(char32_t c) const noexcept {
-    return c < 128 && ((bits_[c / 64] >> (c % 64)) & 1u) != 0;
+    return c < members_.size() && members_[c];
+  }
+
+  [[nodiscard]] constexpr bool HoldsDecimalDigits() const noexcept {
+    return holds_decimal_digits_;
   }
 
  private:
-  std::uint64_t bits_[2] = {};
+  std::array<bool, 128> members_{};
+  bool holds_decimal_digits_ = false;
 };
 
 inline constexpr CharacterSet kLetterN("nN");
@@ -104,7 +113,7 @@ class ParsedAngleBuilder {
  private:
   void NotDigit() noexcept;
   void Underscore() noexcept;
-  void KeepDigits(std::string_view digits) noexcept;
+  const char* KeepDigits(const char* at, const char* end) noexcept;
   void PowerOfTwoDigits(std::string_view digits) noexcept;
   [[nodiscard]] std::int64_t SignedExponent() const noexcept;
   [[nodiscard]] AngleError Verdict() const noexcept;

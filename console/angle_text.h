@@ -197,7 +197,9 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
 }
 
 // The double nearest to the parsed value (ties to even), or the error the
-// text or its size gives. Pure: the same value gives the same result.
+// text or its size gives. The same value always gives the same result, and
+// no state outlives the call (where MPFR reads the digits, its exponent
+// range is set for the call and given back).
 [[nodiscard]] AngleConversion RoundParsedAngle(
     const ParsedAngle& parsed) noexcept;
 

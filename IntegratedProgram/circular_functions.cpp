@@ -40,8 +40,10 @@ double Evaluate(MpfrFunction function, double radians) {
   return result;
 }
 
-int MultiplyByRadiansPerDegree(mpfr_ptr product, mpfr_srcptr degrees,
-                               mpfr_rnd_t rounding) {
+// Called only where double operations do not round once.
+[[maybe_unused]] int MultiplyByRadiansPerDegree(mpfr_ptr product,
+                                                mpfr_srcptr degrees,
+                                                mpfr_rnd_t rounding) {
   return mpfr_mul_d(product, degrees, kRadiansPerDegree, rounding);
 }
 

@@ -60,8 +60,9 @@ double Signed(bool negative, double magnitude) noexcept {
 
 // One 53-bit MPFR number with the double's exponent range, rounded into the
 // subnormals as a double would be; the caller's range comes back after.
-bool ReadWithMpfr(const char* text, bool hexadecimal,
-                  double& magnitude) noexcept {
+// Called only where double operations do not round once.
+[[maybe_unused]] bool ReadWithMpfr(const char* text, bool hexadecimal,
+                                   double& magnitude) noexcept {
   const mpfr_exp_t saved_min = mpfr_get_emin();
   const mpfr_exp_t saved_max = mpfr_get_emax();
   mpfr_set_emin(-1073);

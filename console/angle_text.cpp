@@ -54,6 +54,11 @@ bool EightDecimalDigits(const char* at) noexcept {
          kThrees;
 }
 
+std::uint64_t HexDigitValue(char digit) noexcept {
+  const auto c = static_cast<unsigned char>(digit);
+  return c <= '9' ? c - '0' : (c | 0x20u) - 'a' + 10;
+}
+
 double Signed(bool negative, double magnitude) noexcept {
   return negative ? -magnitude : magnitude;
 }
@@ -109,12 +114,7 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
       parsed.digit_count <= kExactDigits) {
     const std::int64_t power = parsed.scale + parsed.exponent;
     if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
-      std::uint64_t digits = 0;
-      for (std::size_t i = 0; i < parsed.digit_count; ++i) {
-        digits =
-            digits * 10 + static_cast<std::uint64_t>(parsed.digits[i] - '0');
-      }
-      const auto mantissa = static_cast<double>(digits);
+      const auto mantissa = static_cast<double>(parsed.significand);
       const double scale =
           kPowersOfTen[static_cast<std::size_t>(power < 0 ? -power : power)];
       return {Signed(parsed.negative,
@@ -141,8 +141,15 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   }
 
   NormalForm text;
-  std::memcpy(text.data(), parsed.digits.data(), parsed.digit_count);
-  std::size_t length = parsed.digit_count;
+  const auto significand =
+      std::to_chars(text.data(), text.data() + text.size(), parsed.significand,
+                    parsed.hexadecimal ? 16 : 10);
+  auto length = static_cast<std::size_t>(significand.ptr - text.data());
+  if (parsed.digit_count > kSignificandDecimalDigits) {
+    const std::size_t later = parsed.digit_count - kSignificandDecimalDigits;
+    std::memcpy(text.data() + length, parsed.later_digits.data(), later);
+    length += later;
+  }
   if (parsed.dropped_nonzero) text[length++] = '1';
   text[length++] = parsed.hexadecimal ? 'p' : 'e';
   const auto written =
@@ -170,14 +177,15 @@ class TextCharacters {
     return *at_++;
   }
 
-  std::string_view TakeRun(const CharacterSet& set) noexcept {
+  // A text in memory hands over each run whole.
+  Run TakeRun(const CharacterSet& set) noexcept {
     const char* const start = at_;
-    // Every run of digits may go eight decimal digits at a time.
-    if (set.HoldsDecimalDigits()) {
+    // Long runs of digits go eight decimal digits at a time.
+    if (end_ - at_ >= 16 && set.HoldsDecimalDigits()) {
       while (end_ - at_ >= 8 && EightDecimalDigits(at_)) at_ += 8;
     }
     while (at_ != end_ && Belongs(*at_, set)) ++at_;
-    return {start, static_cast<std::size_t>(at_ - start)};
+    return {{start, static_cast<std::size_t>(at_ - start)}, true};
   }
 
   [[nodiscard]] bool AtEnd() const noexcept { return at_ == end_; }
@@ -240,9 +248,11 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
 
 // Takes the digits from `at` up to the next underscore or `end`:
 // 1. Leading zeros only move the point.
-// 2. The next digits are kept, up to the base's number of them; decimal
-//    ones eight at a time where they can.
-// 3. Past those, a digit before the point still scales the value, and a
+// 2. The next digits make up the significand, up to 19 decimal or 16
+//    hexadecimal ones.
+// 3. Decimal digits after those are kept as text, up to 800 digits in all,
+//    eight at a time where they can.
+// 4. Past those, a digit before the point still scales the value, and a
 //    nonzero one is remembered.
 const char* ParsedAngleBuilder::KeepDigits(const char* at,
                                            const char* end) noexcept {
@@ -251,19 +261,36 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
     while (at != end && *at == '0') ++at;
     if (point_) parsed_.scale -= at - zeros;
   }
-  std::size_t count = parsed_.digit_count;
-  if (!parsed_.hexadecimal) {
+  const char* const first = at;
+  const std::size_t in_significand =
+      (parsed_.hexadecimal ? kKeptHexDigits : kSignificandDecimalDigits) -
+      std::min(parsed_.digit_count, kSignificandDecimalDigits);
+  const char* const significand_end =
+      at + std::min(static_cast<std::size_t>(end - at), in_significand);
+  std::uint64_t significand = parsed_.significand;
+  if (parsed_.hexadecimal) {
+    for (; at != significand_end && *at != '_'; ++at) {
+      significand = significand * 16 + HexDigitValue(*at);
+    }
+  } else {
+    for (; at != significand_end && *at != '_'; ++at) {
+      significand = significand * 10 + static_cast<unsigned char>(*at - '0');
+    }
+  }
+  parsed_.significand = significand;
+  std::size_t count =
+      parsed_.digit_count + static_cast<std::size_t>(at - first);
+  if (!parsed_.hexadecimal && at != end && *at != '_') {
     while (end - at >= 8 && kKeptDecimalDigits - count >= 8 &&
            EightDecimalDigits(at)) {
-      std::memcpy(parsed_.digits.data() + count, at, 8);
+      std::memcpy(&parsed_.later_digits[count - kSignificandDecimalDigits], at,
+                  8);
       at += 8;
       count += 8;
     }
-  }
-  const std::size_t keep =
-      parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
-  while (at != end && count < keep && *at != '_') {
-    parsed_.digits[count++] = *at++;
+    for (; at != end && count < kKeptDecimalDigits && *at != '_'; ++at) {
+      parsed_.later_digits[count++ - kSignificandDecimalDigits] = *at;
+    }
   }
   if (point_) {
     parsed_.scale -= static_cast<std::int64_t>(count - parsed_.digit_count);

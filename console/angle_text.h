@@ -60,6 +60,8 @@ inline constexpr CharacterSet kHexExponentLetters("pP");
 inline constexpr std::size_t kKeptDecimalDigits = 800;
 // Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
 inline constexpr std::size_t kKeptHexDigits = 16;
+// The first decimal digits make up a 64-bit integer: 10^19 < 2^64.
+inline constexpr std::size_t kSignificandDecimalDigits = 19;
 // A decimal exponent stops accumulating once it reaches this value.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
 // A binary exponent saturates far beyond any digit count a text can hold, so
@@ -78,13 +80,16 @@ struct ParsedAngle {
   Kind kind = Kind::kNumber;
   bool negative = false;
   bool hexadecimal = false;
-  // A number's magnitude: `digits` read as an integer, times the base (10
-  // or 16) to the power `scale`, times 10 (decimal) or 2 (hexadecimal) to
-  // the power `exponent`, and then, in the power-of-two form (a decimal
-  // text whose exponent letter is a lower-case p), rounded to a double and
-  // times 2 to the power `power_of_two`.
-  std::array<char, kKeptDecimalDigits> digits;  // no leading zeros
-  std::size_t digit_count = 0;
+  // A number's magnitude: its kept digits (leading zeros dropped) read as
+  // an integer, times the base (10 or 16) to the power `scale`, times 10
+  // (decimal) or 2 (hexadecimal) to the power `exponent`, and then, in the
+  // power-of-two form (a decimal text whose exponent letter is a lower-case
+  // p), rounded to a double and times 2 to the power `power_of_two`. The
+  // first kept digits (up to 19 decimal, all 16 hexadecimal) are the
+  // integer `significand`; decimal ones after those are `later_digits`.
+  std::uint64_t significand = 0;
+  std::array<char, kKeptDecimalDigits - kSignificandDecimalDigits> later_digits;
+  std::size_t digit_count = 0;   // all kept digits
   bool dropped_nonzero = false;  // a nonzero digit past the kept ones
   std::int64_t scale = 0;
   std::int64_t exponent = 0;  // its magnitude capped as it was read
@@ -134,6 +139,13 @@ class ParsedAngleBuilder {
   bool after_underscore_ = false;
 };
 
+// A piece of a run of characters of one set, and whether the run ends
+// with it.
+struct Run {
+  std::string_view characters;
+  bool complete = false;
+};
+
 // The reading steps: the one statement of which characters form the
 // number text. Each step takes a character only if it belongs to the
 // step's set; the first one that does not is left for the next step. No
@@ -141,8 +153,8 @@ class ParsedAngleBuilder {
 // provides:
 //   char Take(const CharacterSet&): the next character if it is in the
 //     set, else 0 (and nothing is taken);
-//   std::string_view TakeRun(const CharacterSet&): the next piece of a run
-//     of characters in the set, empty once the run is over.
+//   Run TakeRun(const CharacterSet&): the next piece of the run of
+//     characters in the set (perhaps empty), complete at the run's end.
 template <typename Characters>
 void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
   // 1. The not-a-number word; complete, it ends the text.
@@ -175,14 +187,16 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
   }
   const CharacterSet& digits = hexadecimal ? kHexDigits : kDecimalDigits;
   // 5. Digits.
-  for (std::string_view run; !(run = text.TakeRun(digits)).empty();) {
-    parsed.MantissaDigits(run);
+  for (Run run; !run.complete;) {
+    run = text.TakeRun(digits);
+    parsed.MantissaDigits(run.characters);
   }
   // 6. Point and fraction digits.
   if (text.Take(kPoint) != '\0') {
     parsed.Point();
-    for (std::string_view run; !(run = text.TakeRun(digits)).empty();) {
-      parsed.MantissaDigits(run);
+    for (Run run; !run.complete;) {
+      run = text.TakeRun(digits);
+      parsed.MantissaDigits(run.characters);
     }
   }
   // 7. Exponent letter, sign and digits.
@@ -190,8 +204,9 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
                                                 : kDecimalExponentLetters)) {
     parsed.ExponentLetter(letter);
     if (const char sign = text.Take(kSigns)) parsed.ExponentSign(sign);
-    for (std::string_view run; !(run = text.TakeRun(kDecimalDigits)).empty();) {
-      parsed.ExponentDigits(run);
+    for (Run run; !run.complete;) {
+      run = text.TakeRun(kDecimalDigits);
+      parsed.ExponentDigits(run.characters);
     }
   }
 }

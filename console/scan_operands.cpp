@@ -279,14 +279,14 @@ class InputCharacters {
     return static_cast<char>(c);  // every set holds ASCII only
   }
 
-  std::string_view TakeRun(const angle::CharacterSet& set) {
+  angle::Run TakeRun(const angle::CharacterSet& set) {
     std::size_t length = 0;
     while (length < run_.size()) {
       const char c = Take(set);
-      if (c == '\0') break;
+      if (c == '\0') return {{run_.data(), length}, true};
       run_[length++] = c;
     }
-    return {run_.data(), length};
+    return {{run_.data(), length}, false};
   }
 
   [[nodiscard]] ScanError error() const noexcept { return error_; }

@@ -462,12 +462,13 @@ class PieceCharacters {
     return text_[at_++];
   }
 
-  std::string_view TakeRun(const console::angle::CharacterSet& set) {
+  console::angle::Run TakeRun(const console::angle::CharacterSet& set) {
     const std::size_t start = at_;
     const auto most = static_cast<std::size_t>(1 + random_() % longest_);
-    while (at_ - start < most && Take(set) != '\0') {
+    while (at_ - start < most) {
+      if (Take(set) == '\0') return {text_.substr(start, at_ - start), true};
     }
-    return text_.substr(start, at_ - start);
+    return {text_.substr(start, at_ - start), false};
   }
 
   [[nodiscard]] bool AtEnd() const { return at_ == text_.size(); }

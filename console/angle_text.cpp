@@ -241,8 +241,7 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
     }
     at = KeepDigits(at, end);
     any_mantissa_digit_ = true;
-    after_digit_ = true;
-    after_underscore_ = false;
+    Digit();
   }
 }
 
@@ -338,8 +337,7 @@ void ParsedAngleBuilder::ExponentDigits(std::string_view digits) noexcept {
       exponent_magnitude_ = exponent_magnitude_ * 10 + (c - '0');
     }
     exponent_digit_ = true;
-    after_digit_ = true;
-    after_underscore_ = false;
+    Digit();
   }
 }
 
@@ -362,6 +360,12 @@ void ParsedAngleBuilder::NotDigit() noexcept {
   if (after_underscore_) underscores_between_digits_ = false;
   after_underscore_ = false;
   after_digit_ = false;
+}
+
+// A digit settles an underscore before it.
+void ParsedAngleBuilder::Digit() noexcept {
+  after_underscore_ = false;
+  after_digit_ = true;
 }
 
 void ParsedAngleBuilder::Underscore() noexcept {

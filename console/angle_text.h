@@ -116,6 +116,7 @@ class ParsedAngleBuilder {
   [[nodiscard]] const ParsedAngle& Finish() noexcept;
 
  private:
+  void Digit() noexcept;
   void NotDigit() noexcept;
   void Underscore() noexcept;
   const char* KeepDigits(const char* at, const char* end) noexcept;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -29,9 +30,7 @@ namespace {
 // form instead; everywhere else a double operation rounds once.
 constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 
-// Numbers of up to this many digits are below 2^53, so exact doubles; so
-// are the powers of ten up to 10^22.
-constexpr std::size_t kExactDigits = 15;
+// The powers of ten up to 10^22 are exact doubles.
 constexpr std::int64_t kExactPowerOfTen = 22;
 constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -41,26 +40,22 @@ constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, kKeptDecimalDigits + 32>;
 
-// Whether the eight characters from `at` are all 0 to 9: each byte's high
-// nibble must be 3 both as it is and after adding 6 (which carries for
-// 0x3a and up). A carry out of a byte only comes from a byte that fails.
-bool EightDecimalDigits(const char* at) noexcept {
+// Whether no character of the eight from `at` is an underscore: no byte of
+// the word is zero once each is xored with '_'.
+bool NoUnderscore(const char* at) noexcept {
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
-  constexpr std::uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0;
-  constexpr std::uint64_t kSixes = 0x0606060606060606;
-  constexpr std::uint64_t kThrees = 0x3333333333333333;
-  return ((word & kHighNibbles) | (((word + kSixes) & kHighNibbles) >> 4)) ==
-         kThrees;
+  word ^= 0x5f5f5f5f5f5f5f5f;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  return ((word - kOnes) & ~word & kHighBits) == 0;
 }
 
-std::uint64_t HexDigitValue(char digit) noexcept {
-  const auto c = static_cast<unsigned char>(digit);
-  return c <= '9' ? c - '0' : (c | 0x20u) - 'a' + 10;
-}
-
+// The sign goes on as a bit, not a branch: it is the least predictable
+// part of a typed angle.
 double Signed(bool negative, double magnitude) noexcept {
-  return negative ? -magnitude : magnitude;
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                               std::uint64_t{negative} << 63);
 }
 
 // One 53-bit MPFR number with the double's exponent range, rounded into the
@@ -141,15 +136,8 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   }
 
   NormalForm text;
-  const auto significand =
-      std::to_chars(text.data(), text.data() + text.size(), parsed.significand,
-                    parsed.hexadecimal ? 16 : 10);
-  auto length = static_cast<std::size_t>(significand.ptr - text.data());
-  if (parsed.digit_count > kSignificandDecimalDigits) {
-    const std::size_t later = parsed.digit_count - kSignificandDecimalDigits;
-    std::memcpy(text.data() + length, parsed.later_digits.data(), later);
-    length += later;
-  }
+  std::memcpy(text.data(), parsed.digits.data(), parsed.digit_count);
+  std::size_t length = parsed.digit_count;
   if (parsed.dropped_nonzero) text[length++] = '1';
   text[length++] = parsed.hexadecimal ? 'p' : 'e';
   const auto written =
@@ -177,12 +165,13 @@ class TextCharacters {
     return *at_++;
   }
 
-  // A text in memory hands over each run whole.
+  // A text in memory hands over each run whole. Four characters are
+  // tested per branch while four remain.
   Run TakeRun(const CharacterSet& set) noexcept {
     const char* const start = at_;
-    // Long runs of digits go eight decimal digits at a time.
-    if (end_ - at_ >= 16 && set.HoldsDecimalDigits()) {
-      while (end_ - at_ >= 8 && EightDecimalDigits(at_)) at_ += 8;
+    while (end_ - at_ >= 4 && (Belongs(at_[0], set) & Belongs(at_[1], set) &
+                               Belongs(at_[2], set) & Belongs(at_[3], set))) {
+      at_ += 4;
     }
     while (at_ != end_ && Belongs(*at_, set)) ++at_;
     return {{start, static_cast<std::size_t>(at_ - start)}, true};
@@ -247,11 +236,9 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
 
 // Takes the digits from `at` up to the next underscore or `end`:
 // 1. Leading zeros only move the point.
-// 2. The next digits make up the significand, up to 19 decimal or 16
-//    hexadecimal ones.
-// 3. Decimal digits after those are kept as text, up to 800 digits in all,
-//    eight at a time where they can.
-// 4. Past those, a digit before the point still scales the value, and a
+// 2. The next digits are kept, up to 800 decimal or 16 hexadecimal ones in
+//    all; the first 15 decimal ones also make up the significand.
+// 3. Past those, a digit before the point still scales the value, and a
 //    nonzero one is remembered.
 const char* ParsedAngleBuilder::KeepDigits(const char* at,
                                            const char* end) noexcept {
@@ -260,35 +247,27 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
     while (at != end && *at == '0') ++at;
     if (point_) parsed_.scale -= at - zeros;
   }
-  const char* const first = at;
-  const std::size_t in_significand =
-      (parsed_.hexadecimal ? kKeptHexDigits : kSignificandDecimalDigits) -
-      std::min(parsed_.digit_count, kSignificandDecimalDigits);
-  const char* const significand_end =
-      at + std::min(static_cast<std::size_t>(end - at), in_significand);
-  std::uint64_t significand = parsed_.significand;
-  if (parsed_.hexadecimal) {
-    for (; at != significand_end && *at != '_'; ++at) {
-      significand = significand * 16 + HexDigitValue(*at);
-    }
-  } else {
-    for (; at != significand_end && *at != '_'; ++at) {
+  std::size_t count = parsed_.digit_count;
+  if (!parsed_.hexadecimal && count < kExactDigits) {
+    const char* const exact_end =
+        at + std::min(static_cast<std::size_t>(end - at), kExactDigits - count);
+    std::uint64_t significand = parsed_.significand;
+    for (; at != exact_end && *at != '_'; ++at) {
       significand = significand * 10 + static_cast<unsigned char>(*at - '0');
+      parsed_.digits[count++] = *at;
     }
+    parsed_.significand = significand;
   }
-  parsed_.significand = significand;
-  std::size_t count =
-      parsed_.digit_count + static_cast<std::size_t>(at - first);
-  if (!parsed_.hexadecimal && at != end && *at != '_') {
-    while (end - at >= 8 && kKeptDecimalDigits - count >= 8 &&
-           EightDecimalDigits(at)) {
-      std::memcpy(&parsed_.later_digits[count - kSignificandDecimalDigits], at,
-                  8);
+  if (at != end && *at != '_') {
+    const std::size_t kept =
+        parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
+    while (end - at >= 8 && kept - count >= 8 && NoUnderscore(at)) {
+      std::memcpy(&parsed_.digits[count], at, 8);
       at += 8;
       count += 8;
     }
-    for (; at != end && count < kKeptDecimalDigits && *at != '_'; ++at) {
-      parsed_.later_digits[count++ - kSignificandDecimalDigits] = *at;
+    for (; at != end && count < kept && *at != '_'; ++at) {
+      parsed_.digits[count++] = *at;
     }
   }
   if (point_) {

@@ -14,32 +14,26 @@
 
 namespace console::angle {
 
-// A set of ASCII characters as a table: a test is one load for any set,
-// which matters in the digit loops of a long angle.
+// A set of ASCII characters as a table over every byte value: a test is
+// one load, which matters in the digit loops of a long angle.
 class CharacterSet {
  public:
   explicit constexpr CharacterSet(const char* members) noexcept {
     for (; *members != '\0'; ++members) {
       members_[static_cast<unsigned char>(*members)] = true;
     }
-    holds_decimal_digits_ = true;
-    for (char digit = '0'; digit <= '9'; ++digit) {
-      holds_decimal_digits_ =
-          holds_decimal_digits_ && members_[static_cast<unsigned char>(digit)];
-    }
+  }
+
+  [[nodiscard]] constexpr bool Contains(unsigned char c) const noexcept {
+    return members_[c];
   }
 
   [[nodiscard]] constexpr bool Contains(char32_t c) const noexcept {
     return c < members_.size() && members_[c];
   }
 
-  [[nodiscard]] constexpr bool HoldsDecimalDigits() const noexcept {
-    return holds_decimal_digits_;
-  }
-
  private:
-  std::array<bool, 128> members_{};
-  bool holds_decimal_digits_ = false;
+  std::array<bool, 256> members_{};
 };
 
 inline constexpr CharacterSet kLetterN("nN");
@@ -60,8 +54,9 @@ inline constexpr CharacterSet kHexExponentLetters("pP");
 inline constexpr std::size_t kKeptDecimalDigits = 800;
 // Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
 inline constexpr std::size_t kKeptHexDigits = 16;
-// The first decimal digits make up a 64-bit integer: 10^19 < 2^64.
-inline constexpr std::size_t kSignificandDecimalDigits = 19;
+// Up to this many decimal digits, the kept digits read as an integer are
+// below 2^53, so an exact double: the short path of rounding.
+inline constexpr std::size_t kExactDigits = 15;
 // A decimal exponent stops accumulating once it reaches this value.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
 // A binary exponent saturates far beyond any digit count a text can hold, so
@@ -84,12 +79,12 @@ struct ParsedAngle {
   // an integer, times the base (10 or 16) to the power `scale`, times 10
   // (decimal) or 2 (hexadecimal) to the power `exponent`, and then, in the
   // power-of-two form (a decimal text whose exponent letter is a lower-case
-  // p), rounded to a double and times 2 to the power `power_of_two`. The
-  // first kept digits (up to 19 decimal, all 16 hexadecimal) are the
-  // integer `significand`; decimal ones after those are `later_digits`.
+  // p), rounded to a double and times 2 to the power `power_of_two`.
+  std::array<char, kKeptDecimalDigits> digits;
+  std::size_t digit_count = 0;
+  // The first kept decimal digits, up to 15, as an integer: all of them
+  // where the short path can round.
   std::uint64_t significand = 0;
-  std::array<char, kKeptDecimalDigits - kSignificandDecimalDigits> later_digits;
-  std::size_t digit_count = 0;   // all kept digits
   bool dropped_nonzero = false;  // a nonzero digit past the kept ones
   std::int64_t scale = 0;
   std::int64_t exponent = 0;  // its magnitude capped as it was read

@@ -103,10 +103,10 @@ bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
 //    power of the base at that last digit.
 AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   const AngleConversion zero{Signed(parsed.negative, 0.0), AngleError::kNone};
-  if (parsed.digit_count == 0) return zero;
+  if (parsed.digits.empty()) return zero;
 
   if (kDoubleOperationsRoundOnce && !parsed.hexadecimal &&
-      parsed.digit_count <= kExactDigits) {
+      parsed.digits.size() <= kExactDigits) {
     const std::int64_t power = parsed.scale + parsed.exponent;
     if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
       const auto mantissa = static_cast<double>(parsed.significand);
@@ -118,7 +118,7 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
     }
   }
 
-  const auto count = static_cast<std::int64_t>(parsed.digit_count);
+  const auto count = static_cast<std::int64_t>(parsed.digits.size());
   // The power of two (hexadecimal) or of ten at which the first digit stands.
   std::int64_t leading = 0;
   std::int64_t power = 0;
@@ -136,8 +136,8 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   }
 
   NormalForm text;
-  std::memcpy(text.data(), parsed.digits.data(), parsed.digit_count);
-  std::size_t length = parsed.digit_count;
+  std::memcpy(text.data(), parsed.digits.data(), parsed.digits.size());
+  std::size_t length = parsed.digits.size();
   if (parsed.dropped_nonzero) text[length++] = '1';
   text[length++] = parsed.hexadecimal ? 'p' : 'e';
   const auto written =
@@ -242,19 +242,19 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
 //    nonzero one is remembered.
 const char* ParsedAngleBuilder::KeepDigits(const char* at,
                                            const char* end) noexcept {
-  if (parsed_.digit_count == 0) {
+  if (digit_count_ == 0) {
     const char* const zeros = at;
     while (at != end && *at == '0') ++at;
     if (point_) parsed_.scale -= at - zeros;
   }
-  std::size_t count = parsed_.digit_count;
+  std::size_t count = digit_count_;
   if (!parsed_.hexadecimal && count < kExactDigits) {
     const char* const exact_end =
         at + std::min(static_cast<std::size_t>(end - at), kExactDigits - count);
     std::uint64_t significand = parsed_.significand;
     for (; at != exact_end && *at != '_'; ++at) {
       significand = significand * 10 + static_cast<unsigned char>(*at - '0');
-      parsed_.digits[count++] = *at;
+      digits_[count++] = *at;
     }
     parsed_.significand = significand;
   }
@@ -262,18 +262,18 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
     const std::size_t kept =
         parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
     while (end - at >= 8 && kept - count >= 8 && NoUnderscore(at)) {
-      std::memcpy(&parsed_.digits[count], at, 8);
+      std::memcpy(digits_ + count, at, 8);
       at += 8;
       count += 8;
     }
     for (; at != end && count < kept && *at != '_'; ++at) {
-      parsed_.digits[count++] = *at;
+      digits_[count++] = *at;
     }
   }
   if (point_) {
-    parsed_.scale -= static_cast<std::int64_t>(count - parsed_.digit_count);
+    parsed_.scale -= static_cast<std::int64_t>(count - digit_count_);
   }
-  parsed_.digit_count = count;
+  digit_count_ = count;
   const char* const dropped = at;
   for (; at != end && *at != '_'; ++at) {
     if (*at != '0') parsed_.dropped_nonzero = true;
@@ -390,6 +390,7 @@ std::int64_t ParsedAngleBuilder::SignedExponent() const noexcept {
 
 const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
   NotDigit();  // settles a trailing underscore
+  parsed_.digits = {digits_, digit_count_};
   parsed_.error = Verdict();
   if (parsed_.error != AngleError::kNone) return parsed_;
   const std::int64_t exponent = SignedExponent();
@@ -433,7 +434,8 @@ namespace console {
 [[gnu::flatten]] AngleConversion ConvertAngleText(
     std::string_view text) noexcept {
   angle::TextCharacters characters(text);
-  angle::ParsedAngleBuilder parsed;
+  angle::DigitBuffer digits;
+  angle::ParsedAngleBuilder parsed(digits);
   angle::ReadAngleText(characters, parsed);
   if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};
   return angle::RoundParsedAngle(parsed.Finish());

@@ -80,8 +80,7 @@ struct ParsedAngle {
   // (decimal) or 2 (hexadecimal) to the power `exponent`, and then, in the
   // power-of-two form (a decimal text whose exponent letter is a lower-case
   // p), rounded to a double and times 2 to the power `power_of_two`.
-  std::array<char, kKeptDecimalDigits> digits;
-  std::size_t digit_count = 0;
+  std::string_view digits;  // in the builder's DigitBuffer
   // The first kept decimal digits, up to 15, as an integer: all of them
   // where the short path can round.
   std::uint64_t significand = 0;
@@ -92,11 +91,20 @@ struct ParsedAngle {
   std::int32_t power_of_two = 0;
 };
 
+// Room for the kept digits. It lives outside the builder, which then holds
+// scalars only, and a compiler can keep those in registers as the digits
+// go by.
+using DigitBuffer = std::array<char, kKeptDecimalDigits>;
+
 // Fills a ParsedAngle from what each reading step took. A step hands over
 // a run of digits in as many pieces as it likes. Finish gives the verdict
-// of the number's grammar on what was handed over.
+// of the number's grammar on what was handed over; the parsed value's
+// digits stay in `digits`.
 class ParsedAngleBuilder {
  public:
+  explicit ParsedAngleBuilder(DigitBuffer& digits) noexcept
+      : digits_(digits.data()) {}
+
   void NotANumber() noexcept;
   void Infinity() noexcept;
   void PartialWord() noexcept;  // a word's first letters, not all of it
@@ -119,6 +127,8 @@ class ParsedAngleBuilder {
   [[nodiscard]] std::int64_t SignedExponent() const noexcept;
   [[nodiscard]] AngleError Verdict() const noexcept;
 
+  char* digits_;
+  std::size_t digit_count_ = 0;
   ParsedAngle parsed_;
   bool partial_word_ = false;
   bool any_mantissa_digit_ = false;

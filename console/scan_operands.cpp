@@ -312,7 +312,8 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
   error = SkipWhiteSpace(reader);
   if (error != ScanError::kNone) return {1, error};
   InputCharacters characters(reader);
-  angle::ParsedAngleBuilder parsed;
+  angle::DigitBuffer digits;
+  angle::ParsedAngleBuilder parsed(digits);
   angle::ReadAngleText(characters, parsed);
   if (characters.error() != ScanError::kNone) return {1, characters.error()};
   const AngleConversion conversion = angle::RoundParsedAngle(parsed.Finish());

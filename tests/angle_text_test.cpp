@@ -484,7 +484,8 @@ console::AngleConversion ConvertInPieces(std::string_view text,
                                          std::mt19937_64& random,
                                          std::size_t longest) {
   PieceCharacters characters(text, random, longest);
-  console::angle::ParsedAngleBuilder parsed;
+  console::angle::DigitBuffer digits;
+  console::angle::ParsedAngleBuilder parsed(digits);
   console::angle::ReadAngleText(characters, parsed);
   if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};
   return console::angle::RoundParsedAngle(parsed.Finish());
@@ -520,7 +521,8 @@ TEST(AngleText, ConvertsAsTheReaderReads) {
     const auto converted = ConvertAngleText(row.text);
     std::mt19937_64 random(1);
     PieceCharacters characters(row.text, random, 1);
-    console::angle::ParsedAngleBuilder parsed;
+    console::angle::DigitBuffer digits;
+    console::angle::ParsedAngleBuilder parsed(digits);
     console::angle::ReadAngleText(characters, parsed);
     if (!characters.AtEnd()) {
       EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << row.text;

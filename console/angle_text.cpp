@@ -30,7 +30,9 @@ namespace {
 // form instead; everywhere else a double operation rounds once.
 constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 
-// The powers of ten up to 10^22 are exact doubles.
+// Numbers of up to this many digits are below 2^53, so exact doubles; so
+// are the powers of ten up to 10^22.
+constexpr std::size_t kExactDigits = 15;
 constexpr std::int64_t kExactPowerOfTen = 22;
 constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -109,7 +111,12 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
       parsed.digits.size() <= kExactDigits) {
     const std::int64_t power = parsed.scale + parsed.exponent;
     if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
-      const auto mantissa = static_cast<double>(parsed.significand);
+      std::uint64_t significand = 0;
+      for (const char digit : parsed.digits) {
+        significand =
+            significand * 10 + static_cast<unsigned char>(digit - '0');
+      }
+      const auto mantissa = static_cast<double>(significand);
       const double scale =
           kPowersOfTen[static_cast<std::size_t>(power < 0 ? -power : power)];
       return {Signed(parsed.negative,
@@ -237,7 +244,7 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
 // Takes the digits from `at` up to the next underscore or `end`:
 // 1. Leading zeros only move the point.
 // 2. The next digits are kept, up to 800 decimal or 16 hexadecimal ones in
-//    all; the first 15 decimal ones also make up the significand.
+//    all, eight at a time where they can.
 // 3. Past those, a digit before the point still scales the value, and a
 //    nonzero one is remembered.
 const char* ParsedAngleBuilder::KeepDigits(const char* at,
@@ -247,29 +254,17 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
     while (at != end && *at == '0') ++at;
     if (point_) parsed_.scale -= at - zeros;
   }
+  const std::size_t kept =
+      parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   std::size_t count = digit_count_;
-  if (!parsed_.hexadecimal && count < kExactDigits) {
-    const char* const exact_end =
-        at + std::min(static_cast<std::size_t>(end - at), kExactDigits - count);
-    std::uint64_t significand = parsed_.significand;
-    for (; at != exact_end && *at != '_'; ++at) {
-      significand = significand * 10 + static_cast<unsigned char>(*at - '0');
-      digits_[count++] = *at;
-    }
-    parsed_.significand = significand;
+  while (end - at >= 8 && kept - count >= 8 && NoUnderscore(at)) {
+    std::memcpy(digits_ + count, at, 8);
+    at += 8;
+    count += 8;
   }
-  if (at != end && *at != '_') {
-    const std::size_t kept =
-        parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
-    while (end - at >= 8 && kept - count >= 8 && NoUnderscore(at)) {
-      std::memcpy(digits_ + count, at, 8);
-      at += 8;
-      count += 8;
-    }
-    for (; at != end && count < kept && *at != '_'; ++at) {
-      digits_[count++] = *at;
-    }
-  }
+  const char* const kept_end =
+      at + std::min(static_cast<std::size_t>(end - at), kept - count);
+  for (; at != kept_end && *at != '_'; ++at) digits_[count++] = *at;
   if (point_) {
     parsed_.scale -= static_cast<std::int64_t>(count - digit_count_);
   }

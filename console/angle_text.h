@@ -54,9 +54,6 @@ inline constexpr CharacterSet kHexExponentLetters("pP");
 inline constexpr std::size_t kKeptDecimalDigits = 800;
 // Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
 inline constexpr std::size_t kKeptHexDigits = 16;
-// Up to this many decimal digits, the kept digits read as an integer are
-// below 2^53, so an exact double: the short path of rounding.
-inline constexpr std::size_t kExactDigits = 15;
 // A decimal exponent stops accumulating once it reaches this value.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
 // A binary exponent saturates far beyond any digit count a text can hold, so
@@ -80,10 +77,7 @@ struct ParsedAngle {
   // (decimal) or 2 (hexadecimal) to the power `exponent`, and then, in the
   // power-of-two form (a decimal text whose exponent letter is a lower-case
   // p), rounded to a double and times 2 to the power `power_of_two`.
-  std::string_view digits;  // in the builder's DigitBuffer
-  // The first kept decimal digits, up to 15, as an integer: all of them
-  // where the short path can round.
-  std::uint64_t significand = 0;
+  std::string_view digits;       // in the builder's DigitBuffer
   bool dropped_nonzero = false;  // a nonzero digit past the kept ones
   std::int64_t scale = 0;
   std::int64_t exponent = 0;  // its magnitude capped as it was read

@@ -176,10 +176,7 @@ class TextCharacters {
   // tested per branch while four remain.
   Run TakeRun(const CharacterSet& set) noexcept {
     const char* const start = at_;
-    while (end_ - at_ >= 4 && (Belongs(at_[0], set) & Belongs(at_[1], set) &
-                               Belongs(at_[2], set) & Belongs(at_[3], set))) {
-      at_ += 4;
-    }
+    while (end_ - at_ >= 4 && FourBelong(at_, set)) at_ += 4;
     while (at_ != end_ && Belongs(*at_, set)) ++at_;
     return {{start, static_cast<std::size_t>(at_ - start)}, true};
   }
@@ -189,6 +186,13 @@ class TextCharacters {
  private:
   static bool Belongs(char c, const CharacterSet& set) noexcept {
     return set.Contains(static_cast<unsigned char>(c));
+  }
+
+  static bool FourBelong(const char* at, const CharacterSet& set) noexcept {
+    const unsigned all =
+        unsigned{Belongs(at[0], set)} & unsigned{Belongs(at[1], set)} &
+        unsigned{Belongs(at[2], set)} & unsigned{Belongs(at[3], set)};
+    return all != 0;
   }
 
   const char* at_;

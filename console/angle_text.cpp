@@ -42,17 +42,6 @@ constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, kKeptDecimalDigits + 32>;
 
-// Whether no character of the eight from `at` is an underscore: no byte of
-// the word is zero once each is xored with '_'.
-bool NoUnderscore(const char* at) noexcept {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  word ^= 0x5f5f5f5f5f5f5f5f;
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  return ((word - kOnes) & ~word & kHighBits) == 0;
-}
-
 // The sign goes on as a bit, not a branch: it is the least predictable
 // part of a typed angle.
 double Signed(bool negative, double magnitude) noexcept {
@@ -198,6 +187,18 @@ class TextCharacters {
   const char* at_;
   const char* end_;
 };
+
+// Whether none of the eight characters from `at` is an underscore (the
+// builder's runs hold nothing else but digits): no byte of the word is
+// zero once each is xored with '_'.
+bool NoUnderscore(const char* at) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  word ^= 0x5f5f5f5f5f5f5f5f;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  return ((word - kOnes) & ~word & kHighBits) == 0;
+}
 
 }  // namespace
 

@@ -15,17 +15,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "IntegratedProgram/circular_functions.h"
@@ -400,9 +403,10 @@ void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();  // the time is the children's, not this thread's
     };
-    if (i == 3) {
+    if (i == 3) {  // a turn takes seconds: two, one in each order
       add("BM_WholeRun/", BM_WholeRun,
-          {run + "time / byte reader", quorval, READ_PROGRAM, input, 1.1});
+          {run + "time / byte reader", quorval, READ_PROGRAM, input, 1.1})
+          ->Iterations(2);
       break;
     }
     add("BM_WholeRun/", BM_WholeRun,

@@ -42,8 +42,8 @@ constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, kKeptDecimalDigits + 32>;
 
-// The sign goes on as a bit, not a branch: it is the least predictable
-// part of a typed angle.
+// The sign goes on a magnitude (its sign bit clear) as a bit, not a
+// branch: it is the least predictable part of a typed angle.
 double Signed(bool negative, double magnitude) noexcept {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
                                std::uint64_t{negative} << 63);
@@ -188,9 +188,17 @@ class TextCharacters {
   const char* end_;
 };
 
-// Whether none of the eight characters from `at` is an underscore (the
-// builder's runs hold nothing else but digits): no byte of the word is
-// zero once each is xored with '_'.
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The parsed value, filled step by step
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether none of the eight characters from `at` is an underscore: no byte
+// of the word is zero once each is xored with '_'. A run holds only digits
+// and underscores, so these eight are then all digits.
 bool NoUnderscore(const char* at) noexcept {
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
@@ -201,10 +209,6 @@ bool NoUnderscore(const char* at) noexcept {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The parsed value, filled step by step
-// ---------------------------------------------------------------------------
 
 void ParsedAngleBuilder::NotANumber() noexcept {
   parsed_.kind = ParsedAngle::Kind::kNaN;

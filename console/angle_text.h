@@ -72,12 +72,13 @@ struct ParsedAngle {
   Kind kind = Kind::kNumber;
   bool negative = false;
   bool hexadecimal = false;
-  // A number's magnitude: its kept digits (leading zeros dropped) read as
+  // A number's magnitude: its kept `digits` (leading zeros dropped) read as
   // an integer, times the base (10 or 16) to the power `scale`, times 10
   // (decimal) or 2 (hexadecimal) to the power `exponent`, and then, in the
   // power-of-two form (a decimal text whose exponent letter is a lower-case
-  // p), rounded to a double and times 2 to the power `power_of_two`.
-  std::string_view digits;       // in the builder's DigitBuffer
+  // p), rounded to a double and times 2 to the power `power_of_two`. The
+  // digits are set by Finish and lie in the builder's DigitBuffer.
+  std::string_view digits;
   bool dropped_nonzero = false;  // a nonzero digit past the kept ones
   std::int64_t scale = 0;
   std::int64_t exponent = 0;  // its magnitude capped as it was read
@@ -98,6 +99,9 @@ class ParsedAngleBuilder {
  public:
   explicit ParsedAngleBuilder(DigitBuffer& digits) noexcept
       : digits_(digits.data()) {}
+  // A copy would write into the same buffer.
+  ParsedAngleBuilder(const ParsedAngleBuilder&) = delete;
+  ParsedAngleBuilder& operator=(const ParsedAngleBuilder&) = delete;
 
   void NotANumber() noexcept;
   void Infinity() noexcept;

@@ -6,6 +6,7 @@
 #include <mpfr.h>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -444,6 +445,30 @@ INSTANTIATE_TEST_SUITE_P(
                             HexadecimalDigitsOtherCase},
                     Rewrite{"WordOtherCase", WordOtherCase}),
     RewriteName);
+
+// Long runs of digits are kept eight characters at a time; an underscore
+// between any two digits of such a run must leave the value as it is.
+TEST(AngleText, UnderscoreAnywhereInALongRunOfDigits) {
+  for (const std::string plain :
+       {"123456789012345678901", "0.123456789012345678901",
+        "0x123456789abcdef1234p0", "0x0.123456789ABCDEF1234p0"}) {
+    const bool hexadecimal = plain.starts_with("0x");
+    const auto is_digit = [&](char c) {
+      return hexadecimal ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                         : std::isdigit(static_cast<unsigned char>(c)) != 0;
+    };
+    const auto expected = ConvertAngleText(plain);
+    ASSERT_EQ(expected.error, AngleError::kNone) << plain;
+    for (std::size_t at = 1; at < plain.size(); ++at) {
+      if (!is_digit(plain[at - 1]) || !is_digit(plain[at])) continue;
+      std::string text(plain, 0, at);
+      text.append(1, '_').append(plain, at);
+      const auto converted = ConvertAngleText(text);
+      EXPECT_EQ(converted.error, AngleError::kNone) << text;
+      EXPECT_EQ(ToBits(converted.value), ToBits(expected.value)) << text;
+    }
+  }
+}
 
 // A text handed to the reading steps with every run of digits cut into
 // pieces of 1 to `longest` characters, as the reader hands them over from

@@ -100,16 +100,16 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
       parsed.digits.size() <= kExactDigits) {
     const std::int64_t power = parsed.scale + parsed.exponent;
     if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
-      std::uint64_t significand = 0;
+      // The sign goes on the integer, off the path the division waits on.
+      std::int64_t significand = 0;
       for (const char digit : parsed.digits) {
-        significand =
-            significand * 10 + static_cast<unsigned char>(digit - '0');
+        significand = significand * 10 + (digit - '0');
       }
-      const auto mantissa = static_cast<double>(significand);
+      const auto mantissa =
+          static_cast<double>(parsed.negative ? -significand : significand);
       const double scale =
           kPowersOfTen[static_cast<std::size_t>(power < 0 ? -power : power)];
-      return {Signed(parsed.negative,
-                     power < 0 ? mantissa / scale : mantissa * scale),
+      return {power < 0 ? mantissa / scale : mantissa * scale,
               AngleError::kNone};
     }
   }
@@ -161,11 +161,14 @@ class TextCharacters {
     return *at_++;
   }
 
-  // A text in memory hands over each run whole. Four characters are
-  // tested per branch while four remain.
+  // A text in memory hands over each run whole. Where the text is long,
+  // four characters are tested per branch while four remain; the short
+  // runs of a typed angle go one by one at once.
   Run TakeRun(const CharacterSet& set) noexcept {
     const char* const start = at_;
-    while (end_ - at_ >= 4 && FourBelong(at_, set)) at_ += 4;
+    if (end_ - at_ >= 16) {
+      while (end_ - at_ >= 4 && FourBelong(at_, set)) at_ += 4;
+    }
     while (at_ != end_ && Belongs(*at_, set)) ++at_;
     return {{start, static_cast<std::size_t>(at_ - start)}, true};
   }

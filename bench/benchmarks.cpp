@@ -65,7 +65,9 @@ void MeasurePair(benchmark::State& state, Measured measured,
     ratios.push_back(measured_first ? first / second : second / first);
   }
   std::sort(ratios.begin(), ratios.end());
-  state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+  // The library runs at least one turn.
+  state.counters["ratio"] =
+      (ratios[ratios.size() / 2] + ratios[(ratios.size() - 1) / 2]) / 2;
 }
 
 // Runs `convert` on each text, keeping the results alive.

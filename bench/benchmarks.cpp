@@ -310,12 +310,12 @@ void RunOnce(const std::string& program, int input) {
   }
 }
 
-// The peak resident set of the program's own image, read from
+// The peak resident set of a run of `program`: its own image, read from
 // /proc/PID/status when the traced child stops on its way out. wait4's
 // ru_maxrss cannot tell this: a child keeps the high-water mark of the memory
 // it had before exec, which after posix_spawn (a vfork) is this benchmark's
 // whole address space.
-double PeakRssKib(const std::string& program, int input) {
+double RunPeakRssKib(const std::string& program, int input) {
   lseek(input, 0, SEEK_SET);
   const pid_t pid = fork();
   if (pid < 0) return 0.0;
@@ -365,8 +365,8 @@ void BM_WholeRun(benchmark::State& state, const Comparison& compared) {
 void BM_PeakMemory(benchmark::State& state, const Comparison& compared) {
   double peaks[2] = {};
   for (auto _ : state) {
-    peaks[0] = PeakRssKib(compared.program, compared.input);
-    peaks[1] = PeakRssKib(compared.reference, compared.input);
+    peaks[0] = RunPeakRssKib(compared.program, compared.input);
+    peaks[1] = RunPeakRssKib(compared.reference, compared.input);
   }
   state.counters["KiB"] = peaks[0];
   state.counters["ratio"] = peaks[0] / peaks[1];

@@ -441,11 +441,9 @@ namespace console {
 [[gnu::flatten]] AngleConversion ConvertAngleText(
     std::string_view text) noexcept {
   angle::TextCharacters characters(text);
-  angle::DigitBuffer digits;
-  angle::ParsedAngleBuilder parsed(digits);
-  angle::ReadAngleText(characters, parsed);
+  const AngleConversion conversion = angle::ReadAndRound(characters);
   if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};
-  return angle::RoundParsedAngle(parsed.Finish());
+  return conversion;
 }
 
 }  // namespace console

@@ -222,6 +222,16 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
 [[nodiscard]] AngleConversion RoundParsedAngle(
     const ParsedAngle& parsed) noexcept;
 
+// The whole path: the reading steps over `text`, then the rounding of what
+// they took. The caller judges what the steps left untaken.
+template <typename Characters>
+[[nodiscard]] AngleConversion ReadAndRound(Characters& text) {
+  DigitBuffer digits;
+  ParsedAngleBuilder parsed(digits);
+  ReadAngleText(text, parsed);
+  return RoundParsedAngle(parsed.Finish());
+}
+
 }  // namespace console::angle
 
 #endif  // QUORVAL_CONSOLE_ANGLE_TEXT_H_

@@ -312,11 +312,8 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
   error = SkipWhiteSpace(reader);
   if (error != ScanError::kNone) return {1, error};
   InputCharacters characters(reader);
-  angle::DigitBuffer digits;
-  angle::ParsedAngleBuilder parsed(digits);
-  angle::ReadAngleText(characters, parsed);
+  const AngleConversion conversion = angle::ReadAndRound(characters);
   if (characters.error() != ScanError::kNone) return {1, characters.error()};
-  const AngleConversion conversion = angle::RoundParsedAngle(parsed.Finish());
   if (conversion.error != AngleError::kNone) {
     return {1, ScanError::kMalformedAngle};
   }

@@ -509,11 +509,9 @@ console::AngleConversion ConvertInPieces(std::string_view text,
                                          std::mt19937_64& random,
                                          std::size_t longest) {
   PieceCharacters characters(text, random, longest);
-  console::angle::DigitBuffer digits;
-  console::angle::ParsedAngleBuilder parsed(digits);
-  console::angle::ReadAngleText(characters, parsed);
+  const auto conversion = console::angle::ReadAndRound(characters);
   if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};
-  return console::angle::RoundParsedAngle(parsed.Finish());
+  return conversion;
 }
 
 // However its digits are cut, a text must convert the same.
@@ -546,9 +544,7 @@ TEST(AngleText, ConvertsAsTheReaderReads) {
     const auto converted = ConvertAngleText(row.text);
     std::mt19937_64 random(1);
     PieceCharacters characters(row.text, random, 1);
-    console::angle::DigitBuffer digits;
-    console::angle::ParsedAngleBuilder parsed(digits);
-    console::angle::ReadAngleText(characters, parsed);
+    static_cast<void>(console::angle::ReadAndRound(characters));
     if (!characters.AtEnd()) {
       EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << row.text;
       return;

@@ -1,11 +1,8 @@
 // The calculator's speed and memory goals. Each comparison runs the measured
 // work turn about with a reference in one benchmark, so a result is a ratio
-// taken on one machine in one run: the calculator's pieces against the
-// standard library, a long text against many short ones, and whole runs of
-// the binary against static C programs that do nothing, or only read. After
-// Google Benchmark's table comes one line per goal, PASS or MISS, judged on
-// the library's median over the repetitions. A miss is a finding for a
-// person, never a failure.
+// taken on one machine in one run. After Google Benchmark's table comes one
+// line per goal, PASS or MISS, judged on the library's median over the
+// repetitions. A miss is a finding for a person, never a failure.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <mpfr.h>
@@ -24,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -80,20 +78,14 @@ auto EachOf(const std::vector<Text>& texts, Convert convert) {
 
 // The peak resident set (VmHWM) in KiB from a /proc/PID/status file, or 0.
 double PeakRssKib(const std::string& status_path) {
-  long peak = 0;
-  if (std::FILE* file = std::fopen(status_path.c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, file) != nullptr &&
-           std::sscanf(line, "VmHWM: %ld", &peak) != 1) {
-    }
-    std::fclose(file);
+  std::ifstream status(status_path);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::strtod(&line[6], nullptr);
   }
-  return static_cast<double>(peak);
+  return 0.0;
 }
 
-// ---------------------------------------------------------------------------
-// The calculator's pieces
-// ---------------------------------------------------------------------------
+// ---- The calculator's pieces, run in this process
 
 // NumberText against std::to_chars on finite doubles from random bit
 // patterns: every exponent, both signs, subnormals included.
@@ -258,10 +250,7 @@ void BM_LongAnglePeakMemory(benchmark::State& state) {
   double peaks[2] = {};
   for (auto _ : state) {
     for (int i = 0; i < 2; ++i) {
-      if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-      }
+      std::ofstream("/proc/self/clear_refs") << "5";
       LongAngleSource source(i == 0 ? 1024 : state.range(0));
       benchmark::DoNotOptimize(console::ScanOperands(source, keyword, angle));
       peaks[i] = PeakRssKib("/proc/self/status");
@@ -281,9 +270,7 @@ BENCHMARK(BM_LongAnglePeakMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
-// Whole runs: what a script pays for one calculation is a whole process
-// ---------------------------------------------------------------------------
+// ---- Whole runs: what a script pays for one calculation is a whole process
 
 // Runs `program` to its end with standard input from the start of `input`
 // (an open file) and standard output to /dev/null.
@@ -373,6 +360,16 @@ void BM_PeakMemory(benchmark::State& state, const Comparison& compared) {
   Goal(state, compared.goal, compared.limit);
 }
 
+// Registers a whole-run goal, in wall-clock time: the time is the
+// children's, not this thread's.
+benchmark::internal::Benchmark* AddWholeRun(const std::string& name,
+                                            auto function,
+                                            const Comparison& compared) {
+  return benchmark::RegisterBenchmark(name.c_str(), function, compared)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+}
+
 // A file holding `text`, open for reading; gone when the process ends.
 int InputFile(const std::string& text) {
   std::FILE* file = std::tmpfile();
@@ -384,81 +381,67 @@ int InputFile(const std::string& text) {
   return fileno(file);
 }
 
-// The whole runs against the empty static program, the 1 MiB angle against
-// the static program that reads its input one read(2) per byte, as the
-// calculator must, and, given both, the package's binary against a plain
-// dynamic build: its hardening must cost no start-up time.
+// Short runs against the empty static program, in time and peak memory, and,
+// given both, the package's binary against a plain dynamic build: its
+// hardening must cost no start-up time. Last, a 1 MiB angle against the
+// static program that reads its input one read(2) per byte, as the
+// calculator must.
 void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
                        const std::string& packaged) {
-  std::string long_angle = "cos 1.";  // "1.2345678912..." of 1 MiB
-  for (int i = 0; i < (1 << 20) - 2; ++i) long_angle += "123456789"[i % 9];
-  const std::string texts[] = {"cos 60\n", "ctng 1e300\n", "",
-                               long_angle + "\n"};
-  const std::string names[] = {"cos 60", "ctng 1e300", "empty input",
-                               "1 MiB angle"};
-  for (std::size_t i = 0; i < 4; ++i) {
+  const std::string names[] = {"cos 60", "ctng 1e300", "empty input"};
+  const std::string texts[] = {"cos 60\n", "ctng 1e300\n", ""};
+  for (std::size_t i = 0; i < 3; ++i) {
     const int input = InputFile(texts[i]);
     const std::string run = "whole run, " + names[i] + ": ";
-    const auto add = [&](const char* family, auto function, Comparison c) {
-      return benchmark::RegisterBenchmark((family + names[i]).c_str(), function,
-                                          c)
-          ->Unit(benchmark::kMicrosecond)
-          ->UseRealTime();  // the time is the children's, not this thread's
-    };
-    if (i == 3) {  // a turn takes seconds: two, one in each order
-      add("BM_WholeRun/", BM_WholeRun,
-          {run + "time / byte reader", quorval, READ_PROGRAM, input, 1.1})
-          ->Iterations(2);
-      break;
-    }
-    add("BM_WholeRun/", BM_WholeRun,
+    AddWholeRun(
+        "BM_WholeRun/" + names[i], BM_WholeRun,
         {run + "time / empty program", quorval, EMPTY_PROGRAM, input, 1.2});
-    add("BM_PeakMemory/", BM_PeakMemory,
+    AddWholeRun(
+        "BM_PeakMemory/" + names[i], BM_PeakMemory,
         {run + "peak RSS / empty program", quorval, EMPTY_PROGRAM, input, 2.0})
         ->Iterations(1);
     if (dynamic.empty() || packaged.empty()) continue;
-    add("BM_Packaged/", BM_WholeRun,
-        {"packaged, " + names[i] + ": time / plain dynamic", packaged, dynamic,
-         input, 1.05});
+    AddWholeRun("BM_Packaged/" + names[i], BM_WholeRun,
+                {"packaged, " + names[i] + ": time / plain dynamic", packaged,
+                 dynamic, input, 1.05});
   }
+  std::string long_angle = "cos 1.";  // "1.123456789123..." of 1 MiB
+  for (int i = 0; i < (1 << 20) - 2; ++i) long_angle += "123456789"[i % 9];
+  // A turn takes seconds: two turns, one in each order.
+  AddWholeRun("BM_WholeRun/1 MiB angle", BM_WholeRun,
+              {"whole run, 1 MiB angle: time / byte reader", quorval,
+               READ_PROGRAM, InputFile(long_angle + "\n"), 1.1})
+      ->Iterations(2);
 }
 
+// The goals in the order of registration, whatever order they ran in.
 class GoalReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const auto limit = run.counters.find("limit");
-      const auto ratio = run.counters.find("ratio");
       // A repeated benchmark's median comes after its single runs.
-      if (run.error_occurred || limit == run.counters.end() ||
-          (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
-        continue;
-      goals_[{run.family_index, run.per_family_instance_index}] = {
-          run.report_label,
-          ratio != run.counters.end() ? ratio->second.value
-                                      : run.GetAdjustedCPUTime(),
-          limit->second.value};
+      if (!run.error_occurred && run.counters.contains("limit") &&
+          (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median"))
+        goals_[{run.family_index, run.per_family_instance_index}] = run;
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-58s %10s %8s\n", "goal", "measured", "limit");
-    for (const auto& [order, goal] : goals_) {
-      std::printf("%-58s %10.3f %8.2f  %s\n", goal.label.c_str(), goal.measured,
-                  goal.limit, goal.measured <= goal.limit ? "PASS" : "MISS");
+    for (const auto& [order, run] : goals_) {
+      const double limit = run.counters.at("limit").value;
+      const double measured = run.counters.contains("ratio")
+                                  ? run.counters.at("ratio").value
+                                  : run.GetAdjustedCPUTime();
+      std::printf("%-58s %10.3f %8.2f  %s\n", run.report_label.c_str(),
+                  measured, limit, measured <= limit ? "PASS" : "MISS");
     }
   }
 
  private:
-  struct Judged {
-    std::string label;
-    double measured;
-    double limit;
-  };
-  // In the order of registration.
-  std::map<std::pair<std::int64_t, std::int64_t>, Judged> goals_;
+  std::map<std::pair<std::int64_t, std::int64_t>, Run> goals_;
 };
 
 }  // namespace
@@ -467,24 +450,22 @@ class GoalReporter : public benchmark::ConsoleReporter {
 // --dynamic=PATH and --packaged=PATH add the package's binary, held to a
 // plain dynamic build.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  std::string builds[3] = {QUORVAL_BINARY, {}, {}};
-  const std::string_view flags[3] = {"--quorval=", "--dynamic=", "--packaged="};
-  int kept = 1;
+  benchmark::Initialize(&argc, argv);  // takes out the library's own flags
+  std::string quorval = QUORVAL_BINARY, dynamic, packaged;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    const auto flag = std::find_if(flags, flags + 3, [&](std::string_view f) {
-      return argument.starts_with(f);
-    });
-    if (flag == flags + 3) {
-      argv[kept++] = argv[i];
-    } else {
-      builds[flag - flags] = argument.substr(flag->size());
+    const auto take = [&](std::string_view flag, std::string& path) {
+      if (!argument.starts_with(flag)) return false;
+      path = argument.substr(flag.size());
+      return true;
+    };
+    if (!take("--quorval=", quorval) && !take("--dynamic=", dynamic) &&
+        !take("--packaged=", packaged)) {
+      std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[i]);
+      return 1;
     }
   }
-  argc = kept;
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RegisterWholeRuns(builds[0], builds[1], builds[2]);
+  RegisterWholeRuns(quorval, dynamic, packaged);
   GoalReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -175,7 +175,7 @@ BENCHMARK(BM_Function)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-// The i-th character of a long angle: "1.2345678912...", in range however
+// The i-th character of a long angle: "1.3456789123...", in range however
 // long, with nonzero digits to its end.
 char DigitAt(std::int64_t i) {
   return i == 1 ? '.' : static_cast<char>('1' + i % 9);
@@ -405,8 +405,8 @@ void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
                 {"packaged, " + names[i] + ": time / plain dynamic", packaged,
                  dynamic, input, 1.05});
   }
-  std::string long_angle = "cos 1.";  // "1.123456789123..." of 1 MiB
-  for (int i = 0; i < (1 << 20) - 2; ++i) long_angle += "123456789"[i % 9];
+  std::string long_angle = "cos ";  // and an angle of 1 MiB
+  for (std::int64_t i = 0; i < 1 << 20; ++i) long_angle += DigitAt(i);
   // A turn takes seconds: two turns, one in each order.
   AddWholeRun("BM_WholeRun/1 MiB angle", BM_WholeRun,
               {"whole run, 1 MiB angle: time / byte reader", quorval,

@@ -5,38 +5,25 @@
 
 #include <mpfr.h>
 
-#include <cfloat>
+#include "console/double_rounding.h"
 
 namespace circular {
 namespace {
 
 using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
-// A 53-bit MPFR number with the exponent range of a double, then
-// mpfr_subnormalize, rounds exactly as an IEEE double would, subnormals too.
-constexpr mpfr_prec_t kDoublePrecision = 53;
-constexpr mpfr_exp_t kDoubleMinExponent = -1073;
-constexpr mpfr_exp_t kDoubleMaxExponent = 1024;
-
-// Sets the double's exponent range for one evaluation and gives the
-// caller's range back afterwards.
+// One MPFR operation on a double, rounded as a double operation would be.
 double Evaluate(MpfrFunction function, double radians) {
-  const mpfr_exp_t saved_min = mpfr_get_emin();
-  const mpfr_exp_t saved_max = mpfr_get_emax();
-  mpfr_set_emin(kDoubleMinExponent);
-  mpfr_set_emax(kDoubleMaxExponent);
+  const console::DoubleExponentRange range;
   mpfr_t argument;
   mpfr_t value;
-  mpfr_init2(argument, kDoublePrecision);
-  mpfr_init2(value, kDoublePrecision);
+  mpfr_init2(argument, console::kDoublePrecision);
+  mpfr_init2(value, console::kDoublePrecision);
   mpfr_set_d(argument, radians, MPFR_RNDN);  // exact: same precision
   const int ternary = function(value, argument, MPFR_RNDN);
-  mpfr_subnormalize(value, ternary, MPFR_RNDN);
-  const double result = mpfr_get_d(value, MPFR_RNDN);
+  const double result = range.ToDouble(value, ternary);
   mpfr_clear(value);
   mpfr_clear(argument);
-  mpfr_set_emin(saved_min);
-  mpfr_set_emax(saved_max);
   return result;
 }
 
@@ -49,11 +36,9 @@ double Evaluate(MpfrFunction function, double radians) {
 
 }  // namespace
 
-// The x87 unit (i386) would round the product twice, first to its 64-bit
-// significand; MPFR forms it there instead. Elsewhere the plain product is
-// rounded once.
+// Elsewhere than on x87 the plain product is rounded once, to nearest.
 double Radians(double degrees) {
-  if constexpr (FLT_EVAL_METHOD != 0) {
+  if constexpr (!console::kDoubleOperationsRoundOnce) {
     return Evaluate(MultiplyByRadiansPerDegree, degrees);
   }
   return degrees * kRadiansPerDegree;

@@ -1,7 +1,8 @@
-// From the reading steps' characters to a correctly rounded double. Only a
-// bounded normal form of the digits is kept; std::from_chars (MPFR on x87)
-// rounds it, so the typed text may hold any number of digits and any
-// exponent in the same memory.
+// From the reading steps' characters to a correctly rounded double, in the
+// order of angle_text.h: the parsed value filled step by step, then its
+// rounding. Only a bounded normal form of the digits is kept; std::from_chars
+// (MPFR on x87) rounds it, so the typed text may hold any number of digits
+// and any exponent in the same memory.
 #include "console/angle_text.h"
 
 #include <mpfr.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,181 +17,9 @@
 #include <limits>
 #include <system_error>
 
+#include "console/double_rounding.h"
+
 namespace console::angle {
-namespace {
-
-// ---------------------------------------------------------------------------
-// Rounding
-// ---------------------------------------------------------------------------
-
-// The x87 unit (i386) evaluates doubles with a 64-bit significand, so one
-// multiplication or division rounds twice: in the exact path below, and
-// inside from_chars' own path for short texts. There MPFR reads the normal
-// form instead; everywhere else a double operation rounds once.
-constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
-
-// Numbers of up to this many digits are below 2^53, so exact doubles; so
-// are the powers of ten up to 10^22.
-constexpr std::size_t kExactDigits = 15;
-constexpr std::int64_t kExactPowerOfTen = 22;
-constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Room for the kept digits, a final 1, the exponent letter, the power and
-// the NUL that MPFR needs.
-using NormalForm = std::array<char, kKeptDecimalDigits + 32>;
-
-// The sign goes on a magnitude (its sign bit clear) as a bit, not a
-// branch: it is the least predictable part of a typed angle.
-double Signed(bool negative, double magnitude) noexcept {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                               std::uint64_t{negative} << 63);
-}
-
-// One 53-bit MPFR number with the double's exponent range, rounded into the
-// subnormals as a double would be; the caller's range comes back after.
-// Called only where double operations do not round once.
-[[maybe_unused]] bool ReadWithMpfr(const char* text, bool hexadecimal,
-                                   double& magnitude) noexcept {
-  const mpfr_exp_t saved_min = mpfr_get_emin();
-  const mpfr_exp_t saved_max = mpfr_get_emax();
-  mpfr_set_emin(-1073);
-  mpfr_set_emax(1024);
-  mpfr_t value;
-  mpfr_init2(value, 53);
-  const int ternary =
-      mpfr_strtofr(value, text, nullptr, hexadecimal ? 16 : 10, MPFR_RNDN);
-  mpfr_subnormalize(value, ternary, MPFR_RNDN);
-  magnitude = mpfr_get_d(value, MPFR_RNDN);
-  const bool in_range = mpfr_inf_p(value) == 0 && mpfr_zero_p(value) == 0;
-  mpfr_clear(value);
-  mpfr_set_emin(saved_min);
-  mpfr_set_emax(saved_max);
-  return in_range;
-}
-
-// Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
-// value lies outside the double range, above or below.
-bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
-                    double& magnitude) noexcept {
-  if constexpr (!kDoubleOperationsRoundOnce) {
-    return ReadWithMpfr(first, hexadecimal, magnitude);
-  }
-  const auto parsed = std::from_chars(
-      first, last, magnitude,
-      hexadecimal ? std::chars_format::hex : std::chars_format::general);
-  return parsed.ec != std::errc::result_out_of_range;
-}
-
-// 1. No significant digit: a zero of the text's sign.
-// 2. Few digits and a small power of ten: one exact operation, rounded once,
-//    at a fraction of from_chars' cost for typed angles.
-// 3. Far outside the double range the outcome is known without asking,
-//    which also keeps the power small.
-// 4. Otherwise the normal form: the kept digits read as an integer, a final
-//    1 for dropped nonzero digits (where later digits would go), then the
-//    power of the base at that last digit.
-AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
-  const AngleConversion zero{Signed(parsed.negative, 0.0), AngleError::kNone};
-  if (parsed.digits.empty()) return zero;
-
-  if (kDoubleOperationsRoundOnce && !parsed.hexadecimal &&
-      parsed.digits.size() <= kExactDigits) {
-    const std::int64_t power = parsed.scale + parsed.exponent;
-    if (power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
-      // The sign goes on the integer, off the path the division waits on.
-      std::int64_t significand = 0;
-      for (const char digit : parsed.digits) {
-        significand = significand * 10 + (digit - '0');
-      }
-      const auto mantissa =
-          static_cast<double>(parsed.negative ? -significand : significand);
-      const double scale =
-          kPowersOfTen[static_cast<std::size_t>(power < 0 ? -power : power)];
-      return {power < 0 ? mantissa / scale : mantissa * scale,
-              AngleError::kNone};
-    }
-  }
-
-  const auto count = static_cast<std::int64_t>(parsed.digits.size());
-  // The power of two (hexadecimal) or of ten at which the first digit stands.
-  std::int64_t leading = 0;
-  std::int64_t power = 0;
-  if (parsed.hexadecimal) {
-    leading = 4 * (parsed.scale + count - 1) + parsed.exponent;
-    if (leading > 1100) return {0.0, AngleError::kOutOfRange};
-    if (leading < -1200) return zero;
-    power =
-        4 * parsed.scale + parsed.exponent - (parsed.dropped_nonzero ? 4 : 0);
-  } else {
-    leading = parsed.scale + count - 1 + parsed.exponent;
-    if (leading > 400) return {0.0, AngleError::kOutOfRange};
-    if (leading < -400) return zero;
-    power = parsed.scale + parsed.exponent - (parsed.dropped_nonzero ? 1 : 0);
-  }
-
-  NormalForm text;
-  std::memcpy(text.data(), parsed.digits.data(), parsed.digits.size());
-  std::size_t length = parsed.digits.size();
-  if (parsed.dropped_nonzero) text[length++] = '1';
-  text[length++] = parsed.hexadecimal ? 'p' : 'e';
-  const auto written =
-      std::to_chars(text.data() + length, text.data() + text.size() - 1, power);
-  *written.ptr = '\0';
-  double magnitude = 0.0;
-  if (!ReadNormalForm(text.data(), written.ptr, parsed.hexadecimal,
-                      magnitude)) {
-    return leading > 0 ? AngleConversion{0.0, AngleError::kOutOfRange} : zero;
-  }
-  return {Signed(parsed.negative, magnitude), AngleError::kNone};
-}
-
-// ---------------------------------------------------------------------------
-// A text in memory, as the reading steps see it
-// ---------------------------------------------------------------------------
-
-class TextCharacters {
- public:
-  explicit TextCharacters(std::string_view text) noexcept
-      : at_(text.data()), end_(text.data() + text.size()) {}
-
-  char Take(const CharacterSet& set) noexcept {
-    if (at_ == end_ || !Belongs(*at_, set)) return '\0';
-    return *at_++;
-  }
-
-  // A text in memory hands over each run whole. Where the text is long,
-  // four characters are tested per branch while four remain; the short
-  // runs of a typed angle go one by one at once.
-  Run TakeRun(const CharacterSet& set) noexcept {
-    const char* const start = at_;
-    if (end_ - at_ >= 16) {
-      while (end_ - at_ >= 4 && FourBelong(at_, set)) at_ += 4;
-    }
-    while (at_ != end_ && Belongs(*at_, set)) ++at_;
-    return {{start, static_cast<std::size_t>(at_ - start)}, true};
-  }
-
-  [[nodiscard]] bool AtEnd() const noexcept { return at_ == end_; }
-
- private:
-  static bool Belongs(char c, const CharacterSet& set) noexcept {
-    return set.Contains(static_cast<unsigned char>(c));
-  }
-
-  static bool FourBelong(const char* at, const CharacterSet& set) noexcept {
-    const unsigned all =
-        unsigned{Belongs(at[0], set)} & unsigned{Belongs(at[1], set)} &
-        unsigned{Belongs(at[2], set)} & unsigned{Belongs(at[3], set)};
-    return all != 0;
-  }
-
-  const char* at_;
-  const char* end_;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The parsed value, filled step by step
@@ -264,28 +92,27 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
   if (digit_count_ == 0) {
     const char* const zeros = at;
     while (at != end && *at == '0') ++at;
-    if (point_) parsed_.scale -= at - zeros;
+    if (point_) scale_ -= at - zeros;
   }
+  char* const kept_digits = buffer_.data();
   const std::size_t kept =
       parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   std::size_t count = digit_count_;
   while (end - at >= 8 && kept - count >= 8 && NoUnderscore(at)) {
-    std::memcpy(digits_ + count, at, 8);
+    std::memcpy(kept_digits + count, at, 8);
     at += 8;
     count += 8;
   }
   const char* const kept_end =
       at + std::min(static_cast<std::size_t>(end - at), kept - count);
-  for (; at != kept_end && *at != '_'; ++at) digits_[count++] = *at;
-  if (point_) {
-    parsed_.scale -= static_cast<std::int64_t>(count - digit_count_);
-  }
+  for (; at != kept_end && *at != '_'; ++at) kept_digits[count++] = *at;
+  if (point_) scale_ -= static_cast<std::int64_t>(count - digit_count_);
   digit_count_ = count;
   const char* const dropped = at;
   for (; at != end && *at != '_'; ++at) {
     if (*at != '0') parsed_.dropped_nonzero = true;
   }
-  if (!point_) parsed_.scale += at - dropped;
+  if (!point_) scale_ += at - dropped;
   return at;
 }
 
@@ -395,16 +222,19 @@ std::int64_t ParsedAngleBuilder::SignedExponent() const noexcept {
   return exponent_negative_ ? -exponent_magnitude_ : exponent_magnitude_;
 }
 
+// A hexadecimal digit is four binary places; the exponent counts in the
+// power's own base, or apart in the power-of-two form.
 const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
   NotDigit();  // settles a trailing underscore
-  parsed_.digits = {digits_, digit_count_};
+  parsed_.digits = KeptDigits(buffer_, digit_count_);
+  parsed_.power = parsed_.hexadecimal ? 4 * scale_ : scale_;
   parsed_.error = Verdict();
   if (parsed_.error != AngleError::kNone) return parsed_;
   const std::int64_t exponent = SignedExponent();
   if (parsed_.is_power_of_two) {
     parsed_.power_of_two = static_cast<std::int32_t>(exponent);
   } else {
-    parsed_.exponent = exponent;
+    parsed_.power += exponent;
   }
   return parsed_;
 }
@@ -412,6 +242,121 @@ const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
 // ---------------------------------------------------------------------------
 // Rounding the parsed value
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// Numbers of up to this many digits are below 2^53, so exact doubles; so
+// are the powers of ten up to 10^22.
+constexpr std::size_t kExactDigits = 15;
+constexpr std::int64_t kExactPowerOfTen = 22;
+constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A power this far from the double range decides overflow or zero alone;
+// clamped to it, a power from any ParsedAngle can take the digits' count
+// without overflowing.
+constexpr std::int64_t kFarPower = std::int64_t{1} << 40;
+
+// Room for the kept digits, a final 1, the exponent letter, the power and
+// the NUL that MPFR needs.
+using NormalForm = std::array<char, std::tuple_size_v<DigitBuffer> + 32>;
+
+// The sign goes on a magnitude (its sign bit clear) as a bit, not a
+// branch: it is the least predictable part of a typed angle.
+double Signed(bool negative, double magnitude) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                               std::uint64_t{negative} << 63);
+}
+
+// One 53-bit MPFR number with the double's exponent range, rounded into the
+// subnormals as a double would be. Called only where double operations do
+// not round once.
+[[maybe_unused]] bool ReadWithMpfr(const char* text, bool hexadecimal,
+                                   double& magnitude) noexcept {
+  const DoubleExponentRange range;
+  mpfr_t value;
+  mpfr_init2(value, kDoublePrecision);
+  const int ternary =
+      mpfr_strtofr(value, text, nullptr, hexadecimal ? 16 : 10, MPFR_RNDN);
+  magnitude = range.ToDouble(value, ternary);
+  const bool in_range = mpfr_inf_p(value) == 0 && mpfr_zero_p(value) == 0;
+  mpfr_clear(value);
+  return in_range;
+}
+
+// Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
+// value lies outside the double range, above or below.
+bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
+                    double& magnitude) noexcept {
+  if constexpr (!kDoubleOperationsRoundOnce) {
+    return ReadWithMpfr(first, hexadecimal, magnitude);
+  }
+  const auto parsed = std::from_chars(
+      first, last, magnitude,
+      hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  return parsed.ec != std::errc::result_out_of_range;
+}
+
+// 1. No significant digit: a zero of the text's sign.
+// 2. Few digits and a small power of ten: one exact operation, rounded once
+//    and to nearest, at a fraction of from_chars' cost for typed angles.
+// 3. Far outside the double range the outcome is known without asking,
+//    which also keeps the power small.
+// 4. Otherwise the normal form: the kept digits read as an integer, a final
+//    1 for dropped nonzero digits (where later digits would go), then the
+//    power of 10 or 2 at that last digit.
+AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
+  const AngleConversion zero{Signed(parsed.negative, 0.0), AngleError::kNone};
+  const std::string_view digits = parsed.digits.View();
+  if (digits.empty()) return zero;
+
+  if (kDoubleOperationsRoundOnce && !parsed.hexadecimal &&
+      digits.size() <= kExactDigits && parsed.power >= -kExactPowerOfTen &&
+      parsed.power <= kExactPowerOfTen) {
+    // The sign goes on the integer, off the path the division waits on.
+    std::int64_t significand = 0;
+    for (const char digit : digits) {
+      significand = significand * 10 + (digit - '0');
+    }
+    const auto mantissa =
+        static_cast<double>(parsed.negative ? -significand : significand);
+    const double scale = kPowersOfTen[static_cast<std::size_t>(
+        parsed.power < 0 ? -parsed.power : parsed.power)];
+    return {parsed.power < 0 ? mantissa / scale : mantissa * scale,
+            AngleError::kNone};
+  }
+
+  // The power at which the first digit stands: 10^leading, or in
+  // hexadecimal 2^leading to 2^(leading + 4).
+  const std::int64_t power = std::clamp(parsed.power, -kFarPower, kFarPower);
+  const std::int64_t digit_places = parsed.hexadecimal ? 4 : 1;
+  const std::int64_t leading =
+      power + digit_places * static_cast<std::int64_t>(digits.size() - 1);
+  const std::int64_t highest = parsed.hexadecimal ? 1100 : 400;
+  const std::int64_t lowest = parsed.hexadecimal ? -1200 : -400;
+  if (leading > highest) return {0.0, AngleError::kOutOfRange};
+  if (leading < lowest) return zero;
+
+  NormalForm text;
+  std::memcpy(text.data(), digits.data(), digits.size());
+  std::size_t length = digits.size();
+  if (parsed.dropped_nonzero) text[length++] = '1';
+  text[length++] = parsed.hexadecimal ? 'p' : 'e';
+  const std::int64_t last_power =
+      power - (parsed.dropped_nonzero ? digit_places : 0);
+  const auto written = std::to_chars(text.data() + length,
+                                     text.data() + text.size() - 1, last_power);
+  *written.ptr = '\0';
+  double magnitude = 0.0;
+  if (!ReadNormalForm(text.data(), written.ptr, parsed.hexadecimal,
+                      magnitude)) {
+    return leading > 0 ? AngleConversion{0.0, AngleError::kOutOfRange} : zero;
+  }
+  return {Signed(parsed.negative, magnitude), AngleError::kNone};
+}
+
+}  // namespace
 
 AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
   if (parsed.error != AngleError::kNone) return {0.0, parsed.error};
@@ -428,19 +373,69 @@ AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
   if (!parsed.is_power_of_two || number.error != AngleError::kNone) {
     return number;
   }
-  // ldexp rounds once, to nearest even, into the subnormals or to infinity.
+  // ldexp rounds once, to nearest even (the program never changes the
+  // rounding mode), into the subnormals or to infinity.
   return {std::ldexp(number.value, parsed.power_of_two), AngleError::kNone};
 }
 
 }  // namespace console::angle
 
+// ---------------------------------------------------------------------------
+// The whole path over a text in memory
+// ---------------------------------------------------------------------------
+
 namespace console {
+namespace {
+
+// The reading steps' view of a text in memory.
+class TextCharacters {
+ public:
+  explicit TextCharacters(std::string_view text) noexcept
+      : at_(text.data()), end_(text.data() + text.size()) {}
+
+  char Take(const angle::CharacterSet& set) noexcept {
+    if (at_ == end_ || !Belongs(*at_, set)) return '\0';
+    return *at_++;
+  }
+
+  // A text in memory hands over each run whole. Where the text is long,
+  // four characters are tested per branch while four remain; the short
+  // runs of a typed angle go one by one at once.
+  angle::Run TakeRun(const angle::CharacterSet& set) noexcept {
+    const char* const start = at_;
+    if (end_ - at_ >= 16) {
+      while (end_ - at_ >= 4 && FourBelong(at_, set)) at_ += 4;
+    }
+    while (at_ != end_ && Belongs(*at_, set)) ++at_;
+    return {{start, static_cast<std::size_t>(at_ - start)}, true};
+  }
+
+  [[nodiscard]] bool AtEnd() const noexcept { return at_ == end_; }
+
+ private:
+  static bool Belongs(char c, const angle::CharacterSet& set) noexcept {
+    return set.Contains(static_cast<unsigned char>(c));
+  }
+
+  static bool FourBelong(const char* at,
+                         const angle::CharacterSet& set) noexcept {
+    const unsigned all =
+        unsigned{Belongs(at[0], set)} & unsigned{Belongs(at[1], set)} &
+        unsigned{Belongs(at[2], set)} & unsigned{Belongs(at[3], set)};
+    return all != 0;
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
+}  // namespace
 
 // Inlined whole: for the few characters of a typed angle the calls would
 // cost as much as the work.
 [[gnu::flatten]] AngleConversion ConvertAngleText(
     std::string_view text) noexcept {
-  angle::TextCharacters characters(text);
+  TextCharacters characters(text);
   const AngleConversion conversion = angle::ReadAndRound(characters);
   if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};
   return conversion;

@@ -1,10 +1,12 @@
-// The angle's path from characters to a double, in the order it runs: the
-// reading steps, which alone decide which characters form the number text;
-// the parsed value they fill as they take characters; and the rounding of
-// that value. Shared by ScanOperands and ConvertAngleText; not for main.
+// The angle's path from characters to a double: the reading steps, which
+// alone decide which characters form the number text; the parsed value
+// they fill as they take characters; and the rounding of that value. The
+// parsed value stands before the steps only because they call its builder.
+// Shared by ScanOperands and ConvertAngleText; not for main.
 #ifndef QUORVAL_CONSOLE_ANGLE_TEXT_H_
 #define QUORVAL_CONSOLE_ANGLE_TEXT_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +17,17 @@
 namespace console::angle {
 
 // A set of ASCII characters as a table over every byte value: a test is
-// one load, which matters in the digit loops of a long angle.
+// one load, which matters in the digit loops of a long angle. Only ASCII
+// members are accepted, so that a character the set contains is one byte
+// and one code point alike; the sets are built at compile time, where a
+// non-ASCII member stops the build.
 class CharacterSet {
  public:
-  explicit constexpr CharacterSet(const char* members) noexcept {
+  explicit consteval CharacterSet(const char* members) noexcept {
     for (; *members != '\0'; ++members) {
-      members_[static_cast<unsigned char>(*members)] = true;
+      const auto member = static_cast<unsigned char>(*members);
+      if (member >= 0x80) NotAscii();
+      members_[member] = true;
     }
   }
 
@@ -28,11 +35,15 @@ class CharacterSet {
     return members_[c];
   }
 
+  // A code point, not its low byte: U+0135 is not the digit 5.
   [[nodiscard]] constexpr bool Contains(char32_t c) const noexcept {
     return c < members_.size() && members_[c];
   }
 
  private:
+  // Not constexpr: reached during constant evaluation, it fails the build.
+  static void NotAscii() noexcept {}
+
   std::array<bool, 256> members_{};
 };
 
@@ -54,7 +65,10 @@ inline constexpr CharacterSet kHexExponentLetters("pP");
 inline constexpr std::size_t kKeptDecimalDigits = 800;
 // Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
 inline constexpr std::size_t kKeptHexDigits = 16;
-// A decimal exponent stops accumulating once it reaches this value.
+// A decimal exponent's digits are accumulated only while its magnitude is
+// below this value; later digits are ignored. A text whose many digits
+// would bring a larger exponent back into range still overflows or
+// vanishes: 0.(10004 zeros)1e1000000 is 1e-5, not 1e989995.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
 // A binary exponent saturates far beyond any digit count a text can hold, so
 // the result is already certain to overflow or vanish there.
@@ -62,6 +76,25 @@ inline constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
 // The integer after the p of the power-of-two form is a 32-bit one; its
 // magnitude stops growing just past that range.
 inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
+
+// Room for the kept digits. It lives outside the builder, which then holds
+// scalars only, and a compiler can keep those in registers as the digits
+// go by.
+using DigitBuffer = std::array<char, kKeptDecimalDigits>;
+
+// A number's kept digits: a view of a DigitBuffer's first characters, so
+// never more than the buffer holds, which is what rounding makes room for.
+class KeptDigits {
+ public:
+  KeptDigits() noexcept = default;
+  KeptDigits(const DigitBuffer& buffer, std::size_t count) noexcept
+      : view_(buffer.data(), std::min(count, buffer.size())) {}
+
+  [[nodiscard]] std::string_view View() const noexcept { return view_; }
+
+ private:
+  std::string_view view_;
+};
 
 // The number text as the reading steps found it, reduced to what rounding
 // needs, in the same memory for a text of any length.
@@ -72,33 +105,28 @@ struct ParsedAngle {
   Kind kind = Kind::kNumber;
   bool negative = false;
   bool hexadecimal = false;
-  // A number's magnitude: its kept `digits` (leading zeros dropped) read as
-  // an integer, times the base (10 or 16) to the power `scale`, times 10
-  // (decimal) or 2 (hexadecimal) to the power `exponent`, and then, in the
+  // A number's magnitude: its `digits`, read as an integer in the text's
+  // base, times 10 (decimal) or 2 (hexadecimal) to the power `power`; when
+  // `dropped_nonzero`, nonzero digits followed the kept ones. The first
+  // kept digit is nonzero: leading zeros only move the power. In the
   // power-of-two form (a decimal text whose exponent letter is a lower-case
-  // p), rounded to a double and times 2 to the power `power_of_two`. The
-  // digits are set by Finish and lie in the builder's DigitBuffer.
-  std::string_view digits;
-  bool dropped_nonzero = false;  // a nonzero digit past the kept ones
-  std::int64_t scale = 0;
-  std::int64_t exponent = 0;  // its magnitude capped as it was read
+  // p) that magnitude is rounded to a double first, then multiplied by 2 to
+  // the power `power_of_two`.
+  KeptDigits digits;
+  bool dropped_nonzero = false;
+  std::int64_t power = 0;
   bool is_power_of_two = false;
   std::int32_t power_of_two = 0;
 };
 
-// Room for the kept digits. It lives outside the builder, which then holds
-// scalars only, and a compiler can keep those in registers as the digits
-// go by.
-using DigitBuffer = std::array<char, kKeptDecimalDigits>;
-
 // Fills a ParsedAngle from what each reading step took. A step hands over
 // a run of digits in as many pieces as it likes. Finish gives the verdict
 // of the number's grammar on what was handed over; the parsed value's
-// digits stay in `digits`.
+// digits stay in `buffer`.
 class ParsedAngleBuilder {
  public:
-  explicit ParsedAngleBuilder(DigitBuffer& digits) noexcept
-      : digits_(digits.data()) {}
+  explicit ParsedAngleBuilder(DigitBuffer& buffer) noexcept
+      : buffer_(buffer) {}
   // A copy would write into the same buffer.
   ParsedAngleBuilder(const ParsedAngleBuilder&) = delete;
   ParsedAngleBuilder& operator=(const ParsedAngleBuilder&) = delete;
@@ -125,8 +153,11 @@ class ParsedAngleBuilder {
   [[nodiscard]] std::int64_t SignedExponent() const noexcept;
   [[nodiscard]] AngleError Verdict() const noexcept;
 
-  char* digits_;
+  DigitBuffer& buffer_;
   std::size_t digit_count_ = 0;
+  // The power of the base (10, or 16 in hexadecimal text) at the last
+  // kept digit, before the exponent is applied.
+  std::int64_t scale_ = 0;
   ParsedAngle parsed_;
   bool partial_word_ = false;
   bool any_mantissa_digit_ = false;
@@ -216,9 +247,11 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
 }
 
 // The double nearest to the parsed value (ties to even), or the error the
-// text or its size gives. The same value always gives the same result, and
-// no state outlives the call (where MPFR reads the digits, its exponent
-// range is set for the call and given back).
+// text or its size gives. Safe for any ParsedAngle: the digits are bounded
+// by their type, and a power far outside the double range only decides
+// between overflow and zero. The same value always gives the same result,
+// and no state outlives the call (where MPFR reads the digits, its
+// exponent range is set for the call and given back).
 [[nodiscard]] AngleConversion RoundParsedAngle(
     const ParsedAngle& parsed) noexcept;
 

@@ -1,0 +1,61 @@
+// How this processor rounds an operation on doubles, and MPFR set up to
+// round exactly as an IEEE double would where the processor does not. The
+// angle's conversion and the circular functions share it, so the two make
+// the same choice from the same test.
+#ifndef QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
+#define QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
+
+#include <mpfr.h>
+
+#include <cfloat>
+
+namespace console {
+
+// Whether one operation on doubles is rounded once, straight to a double.
+// The x87 unit (i386) evaluates with a 64-bit significand and rounds again
+// when the result becomes a double; there MPFR does the operations that
+// must round once. Code that relies on this also relies on rounding to
+// nearest, ties to even: the program never changes the rounding mode.
+inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
+
+// A double's significand, in bits.
+inline constexpr mpfr_prec_t kDoublePrecision = 53;
+
+// While it lives, MPFR's global exponent range is a double's; the caller's
+// range comes back when it goes, on every path out of the scope.
+class DoubleExponentRange {
+ public:
+  DoubleExponentRange() noexcept
+      : saved_min_(mpfr_get_emin()), saved_max_(mpfr_get_emax()) {
+    mpfr_set_emin(kMinExponent);
+    mpfr_set_emax(kMaxExponent);
+  }
+  ~DoubleExponentRange() {
+    mpfr_set_emin(saved_min_);
+    mpfr_set_emax(saved_max_);
+  }
+  DoubleExponentRange(const DoubleExponentRange&) = delete;
+  DoubleExponentRange& operator=(const DoubleExponentRange&) = delete;
+
+  // `value`, a kDoublePrecision number just computed with the ternary
+  // result `ternary`, as a double: rounded once more only where it falls
+  // among the subnormals, as a double operation would round it there.
+  [[nodiscard]] double ToDouble(mpfr_ptr value, int ternary) const noexcept {
+    mpfr_subnormalize(value, ternary, MPFR_RNDN);
+    return mpfr_get_d(value, MPFR_RNDN);
+  }
+
+ private:
+  // MPFR's significands lie in [1/2, 1): the smallest subnormal, 2^-1074,
+  // has the exponent -1073, and 2^1024, the first magnitude past the
+  // largest double, the exponent 1025.
+  static constexpr mpfr_exp_t kMinExponent = -1073;
+  static constexpr mpfr_exp_t kMaxExponent = 1024;
+
+  mpfr_exp_t saved_min_;
+  mpfr_exp_t saved_max_;
+};
+
+}  // namespace console
+
+#endif  // QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_

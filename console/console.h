@@ -1,5 +1,6 @@
 // Console text: everything the calculator writes to standard output and reads
-// from standard input passes through these three operations, so their byte
+// from standard input passes through these four operations (NumberText,
+// PrintLine, ScanOperands and the angle's ConvertAngleText), so their byte
 // formats are exact. None of them throws; failures come back as results.
 #ifndef QUORVAL_CONSOLE_CONSOLE_H_
 #define QUORVAL_CONSOLE_CONSOLE_H_
@@ -131,7 +132,9 @@ struct [[nodiscard]] ScanResult {
 // `keyword`, then the angle into `angle`. An operand is stored only when it is
 // complete and, for the angle, converted; otherwise its destination keeps its
 // value. Takes nothing from the source beyond one character after the angle's
-// text (none after a complete inf or nan word); that character is lost.
+// text (none after a complete inf or nan word); that character is lost. When
+// it is an ill-formed UTF-8 sequence, it is its lead byte alone (one U+FFFD),
+// but deciding that took up to three more bytes, and those are lost with it.
 ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
                         std::size_t character_limit = kCharacterLimit);
 
@@ -151,7 +154,9 @@ enum class AngleError {
   kExponentWithoutDigits,  // "12e", "12e+", "0x1p"
   kMissingBinaryExponent,  // hexadecimal text without its required p
   kBadPowerOfTwoExponent,  // after a lower-case p: not a 32-bit integer
-  kOutOfRange,             // the value rounds to 2^1024 or more
+  kOutOfRange,             // a decimal or hexadecimal value rounds to
+                           // 2^1024 or more (the power-of-two form gives
+                           // an infinity instead: "1p1024")
 };
 
 struct [[nodiscard]] AngleConversion {
@@ -165,10 +170,14 @@ struct [[nodiscard]] AngleConversion {
 // with a required binary exponent ("0x1.8p1"), a decimal times a power of
 // two after a lower-case p ("1.5p3" is 12; the integer after the p is a
 // 32-bit one), and the words inf (after an optional sign) and nan, in any
-// case. Underscores may stand between two digits and are ignored. The text
-// must be exactly what ScanOperands' reading steps would take as the angle:
-// a text they would end early ("1.2.3", "1e1p1", "infinity") fails as
-// kStrayCharacters. Does not throw; its memory does not grow with the text.
+// case. Underscores may stand between two digits and are ignored. A decimal
+// exponent's digits count only while its magnitude is below 10000 (later
+// ones are ignored), so "1e0000000000000000005" is 100000, and a text whose
+// digits would bring a larger exponent back into range still overflows or
+// vanishes ("0.<10004 zeros>1e1000000" is 1e-5). The text must be exactly
+// what ScanOperands' reading steps would take as the angle: a text they
+// would end early ("1.2.3", "1e1p1", "infinity") fails as kStrayCharacters.
+// Does not throw; its memory does not grow with the text.
 [[nodiscard]] AngleConversion ConvertAngleText(std::string_view text) noexcept;
 
 }  // namespace console

@@ -16,8 +16,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Checks the layout of a finite nonzero magnitude's text and returns the
-// decimal exponent of its first significant digit.
+// Checks the layout of a finite nonzero magnitude's text: digits and at most
+// one point, at most 17 significant ones, and the plain form exactly when
+// the first significant digit stands at 10^-4 to 10^5.
 void CheckFiniteLayout(std::string_view text) {
   const std::size_t e = text.find('e');
   const std::string_view mantissa = text.substr(0, e);

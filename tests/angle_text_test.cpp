@@ -22,6 +22,7 @@ namespace {
 
 using console::AngleError;
 using console::ConvertAngleText;
+using console::angle::RoundParsedAngle;
 using test_support::ExactValue;
 using test_support::FromBits;
 using test_support::RoundingMistake;
@@ -252,9 +253,10 @@ INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
 
 // ---------------------------------------------------------------------------
 // Rewrites that keep the value: each text of the tables above, rewritten,
-// must give the same double (sign of zero included) or the same error. Short
-// plain texts take a direct way to from_chars and the rest the long way, so
-// each rewrite is checked once as it is and once pushed onto the long way.
+// must give the same double (sign of zero included) or the same error. A
+// decimal text of few significant digits may be converted by one exact
+// operation, the rest through from_chars, so each rewrite is checked once
+// as it is and once with more significant digits than that shortcut takes.
 // ---------------------------------------------------------------------------
 
 bool IsDigitOf(char c, bool hexadecimal) {
@@ -406,6 +408,15 @@ bool WordOtherCase(TextParts& parts) {
   return true;
 }
 
+// Twenty zeros after the last digit: more significant digits than a double
+// holds exactly, so no exact shortcut can take the text.
+bool ManySignificantDigits(TextParts& parts) {
+  if (!HasDigit(parts) || parts.mantissa.back() == '_') return false;
+  if (parts.mantissa.find('.') == std::string::npos) parts.mantissa += '.';
+  parts.mantissa.append(20, '0');
+  return true;
+}
+
 struct Rewrite {
   const char* name;
   bool (*apply)(TextParts&);
@@ -426,7 +437,7 @@ TEST_P(AngleTextRewrite, KeepsValueOrErrorOnBothWays) {
     TextParts parts = Cut(row.text);
     if (!GetParam().apply(parts)) return;
     ExpectConversion(parts.Join(), row);
-    if (LeadingZeros(parts)) ExpectConversion(parts.Join(), row);
+    if (ManySignificantDigits(parts)) ExpectConversion(parts.Join(), row);
   };
   for (const ConversionCase& row : kAccepted) check(row);
   for (const ConversionCase& row : kRejected) check(row);
@@ -573,6 +584,24 @@ TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
   EXPECT_EQ(mpfr_get_emax(), 5000);
   mpfr_set_emin(min);
   mpfr_set_emax(max);
+}
+
+// Rounding takes any parsed value, not only the builder's: the digits
+// cannot outgrow their buffer, and a power far outside the double range
+// decides alone, without overflowing.
+TEST(RoundParsedAngle, TakesAnyParsedValue) {
+  console::angle::DigitBuffer buffer;
+  buffer.fill('9');
+  console::angle::ParsedAngle parsed;
+  parsed.digits = console::angle::KeptDigits(buffer, 100000);
+  ASSERT_EQ(parsed.digits.View().size(), buffer.size());
+  parsed.power = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(RoundParsedAngle(parsed).error, AngleError::kOutOfRange);
+  parsed.power = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(ToBits(RoundParsedAngle(parsed).value), ToBits(0.0));
+  // 0.99...9 with as many nines as the buffer holds.
+  parsed.power = -static_cast<std::int64_t>(buffer.size());
+  EXPECT_EQ(RoundParsedAngle(parsed).value, 1.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "console/double_rounding.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -118,6 +119,38 @@ TEST(Circular, LeavesMpfrExponentRangeAsItWas) {
   (void)circular::Radians(1e-320);
   EXPECT_EQ(mpfr_get_emin(), -5000);
   EXPECT_EQ(mpfr_get_emax(), 5000);
+  mpfr_set_emin(min);
+  mpfr_set_emax(max);
+}
+
+// Inside the scoped range a 53-bit result becomes a subnormal double with
+// one rounding: 2.5 units of the last place and a little more must go up to
+// 3, although the 53-bit value alone is a tie that would go down to 2. When
+// the scope ends, the caller's range is back.
+TEST(DoubleExponentRange, RoundsIntoTheSubnormalsOnceAndGivesTheRangeBack) {
+  const mpfr_exp_t min = mpfr_get_emin();
+  const mpfr_exp_t max = mpfr_get_emax();
+  mpfr_set_emin(-5000);
+  mpfr_set_emax(5000);
+  mpfr_t exact;
+  mpfr_t value;
+  mpfr_init2(exact, 200);
+  mpfr_init2(value, console::kDoublePrecision);
+  mpfr_set_ui_2exp(exact, 5, -1075, MPFR_RNDN);  // 2.5 * 2^-1074
+  mpfr_set_ui_2exp(value, 1, -1174, MPFR_RNDN);
+  mpfr_add(exact, exact, value, MPFR_RNDN);  // exact in 200 bits
+  {
+    const console::DoubleExponentRange range;
+    EXPECT_EQ(mpfr_get_emin(), -1073);
+    EXPECT_EQ(mpfr_get_emax(), 1024);
+    const int ternary = mpfr_set(value, exact, MPFR_RNDN);
+    ASSERT_LT(ternary, 0);
+    EXPECT_EQ(ToBits(range.ToDouble(value, ternary)), 3U);
+  }
+  EXPECT_EQ(mpfr_get_emin(), -5000);
+  EXPECT_EQ(mpfr_get_emax(), 5000);
+  mpfr_clear(value);
+  mpfr_clear(exact);
   mpfr_set_emin(min);
   mpfr_set_emax(max);
 }

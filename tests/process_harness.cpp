@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -30,6 +32,8 @@
 namespace harness {
 namespace {
 
+// A test whose input was cut short would check something else than it
+// says: a write that fails ends the whole test program, with the reason.
 void WriteAllOrDie(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -39,7 +43,11 @@ void WriteAllOrDie(int fd, std::string_view bytes) {
       poll(&request, 1, -1);
       continue;
     }
-    if (written <= 0) return;
+    if (written <= 0) {
+      std::fprintf(stderr, "process harness: a test's input was not written: %s\n",
+                   written < 0 ? std::strerror(errno) : "no byte taken");
+      std::abort();
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }

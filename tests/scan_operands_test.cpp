@@ -1,8 +1,11 @@
 // Reading the keyword and the angle: what is stored, what is reported and
 // exactly how many bytes are taken from the source.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -104,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The look-ahead here is U+FFFD, and the byte after E1 was read to
         // find that out.
         AngleCase{"5\xE1\x41rest", 5, "rest"},
-        AngleCase{"60\xC2\xA0rest", 60, "rest"}));
+        AngleCase{"60\xC2\xA0rest", 60, "rest"},
+        // A character is judged by its code point, not its low byte: each
+        // of these ends the text where its low byte would go on.
+        AngleCase{"1\xC4\xB5rest", 1, "rest"},     // U+0135: 5, a digit
+        AngleCase{"1\xC4\xAE""5rest", 1, "5rest"},  // U+012E: the point
+        AngleCase{"1\xC5\xA5""5rest", 1, "5rest"},  // U+0165: e, exponent
+        AngleCase{"\xC4\xAD""5", kUntouched, "5"},  // U+012D: -, a sign
+        AngleCase{"\xC5\xAE""an", kUntouched, "an"},  // U+016E: n of nan
+        AngleCase{"\xC5\xA9nf", kUntouched, "nf"},    // U+0169: i of inf
+        AngleCase{"0\xC5\xB8""1p4", 0.0, "1p4"}));  // U+0178: x, hexadecimal
 
 struct FailureCase {
   std::string input;
@@ -357,5 +369,68 @@ INSTANTIATE_TEST_SUITE_P(
                               "\xE2\x82\xAC\xE2\x82\xAC", 5, 8},
                     LimitCase{std::string(100000, 'k') + " 1", 70000,
                               std::string(70000, 'k'), kUntouched, 70000}));
+
+// ---------------------------------------------------------------------------
+// An angle's text is never stored
+// ---------------------------------------------------------------------------
+
+// Heap the C library has handed out, small blocks and mapped ones alike.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Whether a mebibyte taken from malloc shows in HeapInUse: under a
+// sanitizer's allocator it does not, and there is nothing to measure.
+bool HeapInUseIsMeasurable() {
+  const std::size_t before = HeapInUse();
+  void* volatile probe = std::malloc(std::size_t{1} << 20);
+  const bool seen = HeapInUse() >= before + (std::size_t{1} << 20);
+  std::free(probe);
+  return seen;
+}
+
+// "cos 0." and then `digits` digits; every 64 KiB of them it notes the
+// most heap in use so far.
+class LongAngleSource final : public console::ByteSource {
+ public:
+  explicit LongAngleSource(std::size_t digits) : digits_(digits) {}
+
+  console::ByteStatus ReadByte(unsigned char& byte) override {
+    constexpr std::string_view kStart = "cos 0.";
+    if (served_ < kStart.size()) {
+      byte = static_cast<unsigned char>(kStart[served_++]);
+      return console::ByteStatus::kByte;
+    }
+    const std::size_t digit = served_ - kStart.size();
+    if (digit == digits_) return console::ByteStatus::kEndOfInput;
+    if (digit % 65536 == 0) most_heap_ = std::max(most_heap_, HeapInUse());
+    byte = static_cast<unsigned char>('1' + digit % 9);
+    ++served_;
+    return console::ByteStatus::kByte;
+  }
+
+  [[nodiscard]] std::size_t most_heap() const { return most_heap_; }
+
+ private:
+  std::size_t digits_;
+  std::size_t served_ = 0;
+  std::size_t most_heap_ = 0;
+};
+
+// Reading an angle of four mebibytes holds no more heap than the reader's
+// own few bytes: a copy of the text, however it is kept, would show.
+TEST(ScanOperands, ReadsALongAngleWithoutStoringIt) {
+  if (!HeapInUseIsMeasurable()) GTEST_SKIP() << "heap use is not measurable";
+  LongAngleSource source(std::size_t{4} << 20);
+  std::string keyword;
+  double angle = kUntouched;
+  const std::size_t before = HeapInUse();
+  const auto result = ScanOperands(source, keyword, angle);
+  EXPECT_EQ(result.stored, 2);
+  EXPECT_EQ(ToBits(angle), ToBits(0.12345678912345678));
+  EXPECT_LT(source.most_heap(), before + 65536)
+      << "heap grew from " << before << " to " << source.most_heap();
+}
 
 }  // namespace

@@ -408,10 +408,24 @@ bool WordOtherCase(TextParts& parts) {
   return true;
 }
 
-// Twenty zeros after the last digit: more significant digits than a double
-// holds exactly, so no exact shortcut can take the text.
+// The mantissa's digits from its first nonzero one on.
+std::size_t SignificantDigits(const TextParts& parts) {
+  std::size_t count = 0;
+  for (const char c : parts.mantissa) {
+    if (IsDigitOf(c, parts.hexadecimal) && (count > 0 || c != '0')) ++count;
+  }
+  return count;
+}
+
+// An exact shortcut takes at most 19 significant digits (what a 64-bit
+// integer holds); twenty zeros after the last digit keep the value and put
+// the text past any of them. A text of zeros has no digit to add to.
+constexpr std::size_t kMostShortcutDigits = 19;
+
 bool ManySignificantDigits(TextParts& parts) {
-  if (!HasDigit(parts) || parts.mantissa.back() == '_') return false;
+  if (SignificantDigits(parts) == 0 || parts.mantissa.back() == '_') {
+    return false;
+  }
   if (parts.mantissa.find('.') == std::string::npos) parts.mantissa += '.';
   parts.mantissa.append(20, '0');
   return true;
@@ -437,7 +451,11 @@ TEST_P(AngleTextRewrite, KeepsValueOrErrorOnBothWays) {
     TextParts parts = Cut(row.text);
     if (!GetParam().apply(parts)) return;
     ExpectConversion(parts.Join(), row);
-    if (ManySignificantDigits(parts)) ExpectConversion(parts.Join(), row);
+    if (ManySignificantDigits(parts)) {
+      // Only a text past every shortcut checks the way without one.
+      ASSERT_GT(SignificantDigits(parts), kMostShortcutDigits) << parts.Join();
+      ExpectConversion(parts.Join(), row);
+    }
   };
   for (const ConversionCase& row : kAccepted) check(row);
   for (const ConversionCase& row : kRejected) check(row);

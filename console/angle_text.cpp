@@ -92,7 +92,7 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
   if (digit_count_ == 0) {
     const char* const zeros = at;
     while (at != end && *at == '0') ++at;
-    if (point_) scale_ -= at - zeros;
+    if (point_) parsed_.power -= at - zeros;
   }
   char* const kept_digits = buffer_.data();
   const std::size_t kept =
@@ -106,13 +106,15 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
   const char* const kept_end =
       at + std::min(static_cast<std::size_t>(end - at), kept - count);
   for (; at != kept_end && *at != '_'; ++at) kept_digits[count++] = *at;
-  if (point_) scale_ -= static_cast<std::int64_t>(count - digit_count_);
+  if (point_) {
+    parsed_.power -= static_cast<std::int64_t>(count - digit_count_);
+  }
   digit_count_ = count;
   const char* const dropped = at;
   for (; at != end && *at != '_'; ++at) {
     if (*at != '0') parsed_.dropped_nonzero = true;
   }
-  if (!point_) scale_ += at - dropped;
+  if (!point_) parsed_.power += at - dropped;
   return at;
 }
 
@@ -222,12 +224,13 @@ std::int64_t ParsedAngleBuilder::SignedExponent() const noexcept {
   return exponent_negative_ ? -exponent_magnitude_ : exponent_magnitude_;
 }
 
-// A hexadecimal digit is four binary places; the exponent counts in the
-// power's own base, or apart in the power-of-two form.
+// Until here the power counts digit places; a hexadecimal one is four
+// binary places. The exponent counts in the power's own base, or apart in
+// the power-of-two form.
 const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
   NotDigit();  // settles a trailing underscore
   parsed_.digits = KeptDigits(buffer_, digit_count_);
-  parsed_.power = parsed_.hexadecimal ? 4 * scale_ : scale_;
+  if (parsed_.hexadecimal) parsed_.power *= 4;
   parsed_.error = Verdict();
   if (parsed_.error != AngleError::kNone) return parsed_;
   const std::int64_t exponent = SignedExponent();
@@ -252,11 +255,6 @@ constexpr std::int64_t kExactPowerOfTen = 22;
 constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// A power this far from the double range decides overflow or zero alone;
-// clamped to it, a power from any ParsedAngle can take the digits' count
-// without overflowing.
-constexpr std::int64_t kFarPower = std::int64_t{1} << 40;
 
 // Room for the kept digits, a final 1, the exponent letter, the power and
 // the NUL that MPFR needs.
@@ -328,25 +326,30 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   }
 
   // The power at which the first digit stands: 10^leading, or in
-  // hexadecimal 2^leading to 2^(leading + 4).
-  const std::int64_t power = std::clamp(parsed.power, -kFarPower, kFarPower);
-  const std::int64_t digit_places = parsed.hexadecimal ? 4 : 1;
-  const std::int64_t leading =
-      power + digit_places * static_cast<std::int64_t>(digits.size() - 1);
-  const std::int64_t highest = parsed.hexadecimal ? 1100 : 400;
-  const std::int64_t lowest = parsed.hexadecimal ? -1200 : -400;
-  if (leading > highest) return {0.0, AngleError::kOutOfRange};
-  if (leading < lowest) return zero;
+  // hexadecimal 2^leading to 2^(leading + 4); then the power at the last
+  // digit of the normal form.
+  const auto count = static_cast<std::int64_t>(digits.size());
+  std::int64_t leading = 0;
+  std::int64_t power = 0;
+  if (parsed.hexadecimal) {
+    leading = parsed.power + 4 * (count - 1);
+    if (leading > 1100) return {0.0, AngleError::kOutOfRange};
+    if (leading < -1200) return zero;
+    power = parsed.power - (parsed.dropped_nonzero ? 4 : 0);
+  } else {
+    leading = parsed.power + count - 1;
+    if (leading > 400) return {0.0, AngleError::kOutOfRange};
+    if (leading < -400) return zero;
+    power = parsed.power - (parsed.dropped_nonzero ? 1 : 0);
+  }
 
   NormalForm text;
   std::memcpy(text.data(), digits.data(), digits.size());
   std::size_t length = digits.size();
   if (parsed.dropped_nonzero) text[length++] = '1';
   text[length++] = parsed.hexadecimal ? 'p' : 'e';
-  const std::int64_t last_power =
-      power - (parsed.dropped_nonzero ? digit_places : 0);
-  const auto written = std::to_chars(text.data() + length,
-                                     text.data() + text.size() - 1, last_power);
+  const auto written =
+      std::to_chars(text.data() + length, text.data() + text.size() - 1, power);
   *written.ptr = '\0';
   double magnitude = 0.0;
   if (!ReadNormalForm(text.data(), written.ptr, parsed.hexadecimal,

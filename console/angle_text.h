@@ -6,7 +6,6 @@
 #ifndef QUORVAL_CONSOLE_ANGLE_TEXT_H_
 #define QUORVAL_CONSOLE_ANGLE_TEXT_H_
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -82,17 +81,22 @@ inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
 // go by.
 using DigitBuffer = std::array<char, kKeptDecimalDigits>;
 
-// A number's kept digits: a view of a DigitBuffer's first characters, so
-// never more than the buffer holds, which is what rounding makes room for.
+class ParsedAngleBuilder;
+
+// A number's kept digits: at most kKeptDecimalDigits of them, which is what
+// rounding makes room for. Only the builder, which keeps no more, makes
+// them; any other KeptDigits is empty.
 class KeptDigits {
  public:
   KeptDigits() noexcept = default;
-  KeptDigits(const DigitBuffer& buffer, std::size_t count) noexcept
-      : view_(buffer.data(), std::min(count, buffer.size())) {}
 
   [[nodiscard]] std::string_view View() const noexcept { return view_; }
 
  private:
+  friend class ParsedAngleBuilder;
+  KeptDigits(const DigitBuffer& buffer, std::size_t count) noexcept
+      : view_(buffer.data(), count) {}
+
   std::string_view view_;
 };
 
@@ -125,8 +129,7 @@ struct ParsedAngle {
 // digits stay in `buffer`.
 class ParsedAngleBuilder {
  public:
-  explicit ParsedAngleBuilder(DigitBuffer& buffer) noexcept
-      : buffer_(buffer) {}
+  explicit ParsedAngleBuilder(DigitBuffer& buffer) noexcept : buffer_(buffer) {}
   // A copy would write into the same buffer.
   ParsedAngleBuilder(const ParsedAngleBuilder&) = delete;
   ParsedAngleBuilder& operator=(const ParsedAngleBuilder&) = delete;
@@ -155,9 +158,6 @@ class ParsedAngleBuilder {
 
   DigitBuffer& buffer_;
   std::size_t digit_count_ = 0;
-  // The power of the base (10, or 16 in hexadecimal text) at the last
-  // kept digit, before the exponent is applied.
-  std::int64_t scale_ = 0;
   ParsedAngle parsed_;
   bool partial_word_ = false;
   bool any_mantissa_digit_ = false;
@@ -247,11 +247,12 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
 }
 
 // The double nearest to the parsed value (ties to even), or the error the
-// text or its size gives. Safe for any ParsedAngle: the digits are bounded
-// by their type, and a power far outside the double range only decides
-// between overflow and zero. The same value always gives the same result,
-// and no state outlives the call (where MPFR reads the digits, its
-// exponent range is set for the call and given back).
+// text or its size gives. The digits never outgrow the room rounding has
+// for them: their type admits no more. A nonzero number's power is the
+// builder's, far inside what 64 bits hold (the exponents are capped), so
+// the range checks add to it without overflow. The same value always gives
+// the same result, and no state outlives the call (where MPFR reads the
+// digits, its exponent range is set for the call and given back).
 [[nodiscard]] AngleConversion RoundParsedAngle(
     const ParsedAngle& parsed) noexcept;
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "console/console.h"
 #include "tests/exact_value.h"
@@ -22,7 +23,6 @@ namespace {
 
 using console::AngleError;
 using console::ConvertAngleText;
-using console::angle::RoundParsedAngle;
 using test_support::ExactValue;
 using test_support::FromBits;
 using test_support::RoundingMistake;
@@ -604,22 +604,27 @@ TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
   mpfr_set_emax(max);
 }
 
-// Rounding takes any parsed value, not only the builder's: the digits
-// cannot outgrow their buffer, and a power far outside the double range
-// decides alone, without overflowing.
-TEST(RoundParsedAngle, TakesAnyParsedValue) {
-  console::angle::DigitBuffer buffer;
-  buffer.fill('9');
-  console::angle::ParsedAngle parsed;
-  parsed.digits = console::angle::KeptDigits(buffer, 100000);
-  ASSERT_EQ(parsed.digits.View().size(), buffer.size());
-  parsed.power = std::numeric_limits<std::int64_t>::max();
-  EXPECT_EQ(RoundParsedAngle(parsed).error, AngleError::kOutOfRange);
-  parsed.power = std::numeric_limits<std::int64_t>::min();
-  EXPECT_EQ(ToBits(RoundParsedAngle(parsed).value), ToBits(0.0));
-  // 0.99...9 with as many nines as the buffer holds.
-  parsed.power = -static_cast<std::int64_t>(buffer.size());
-  EXPECT_EQ(RoundParsedAngle(parsed).value, 1.0);
+// Rounding has room for kKeptDecimalDigits digits. Only the builder makes
+// kept digits, and however long the text, it keeps no more than that.
+static_assert(
+    !std::is_constructible_v<console::angle::KeptDigits,
+                             const console::angle::DigitBuffer&, std::size_t>);
+
+TEST(ParsedAngleBuilder, KeepsNoMoreDigitsThanRoundingHasRoomFor) {
+  for (const bool hexadecimal : {false, true}) {
+    console::angle::DigitBuffer buffer;
+    console::angle::ParsedAngleBuilder builder(buffer);
+    if (hexadecimal) builder.HexadecimalPrefix();
+    const std::string digits(5000, '7');
+    builder.MantissaDigits(digits);
+    builder.Point();
+    builder.MantissaDigits(digits);
+    const auto& parsed = builder.Finish();
+    EXPECT_EQ(parsed.digits.View().size(),
+              hexadecimal ? console::angle::kKeptHexDigits
+                          : console::angle::kKeptDecimalDigits);
+    EXPECT_TRUE(parsed.dropped_nonzero);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -44,7 +44,8 @@ void WriteAllOrDie(int fd, std::string_view bytes) {
       continue;
     }
     if (written <= 0) {
-      std::fprintf(stderr, "process harness: a test's input was not written: %s\n",
+      std::fprintf(stderr,
+                   "process harness: a test's input was not written: %s\n",
                    written < 0 ? std::strerror(errno) : "no byte taken");
       std::abort();
     }

@@ -109,14 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"5\xE1\x41rest", 5, "rest"},
         AngleCase{"60\xC2\xA0rest", 60, "rest"},
         // A character is judged by its code point, not its low byte: each
-        // of these ends the text where its low byte would go on.
-        AngleCase{"1\xC4\xB5rest", 1, "rest"},     // U+0135: 5, a digit
-        AngleCase{"1\xC4\xAE""5rest", 1, "5rest"},  // U+012E: the point
-        AngleCase{"1\xC5\xA5""5rest", 1, "5rest"},  // U+0165: e, exponent
-        AngleCase{"\xC4\xAD""5", kUntouched, "5"},  // U+012D: -, a sign
-        AngleCase{"\xC5\xAE""an", kUntouched, "an"},  // U+016E: n of nan
-        AngleCase{"\xC5\xA9nf", kUntouched, "nf"},    // U+0169: i of inf
-        AngleCase{"0\xC5\xB8""1p4", 0.0, "1p4"}));  // U+0178: x, hexadecimal
+        // of these ends the text where its low byte (a digit, the point,
+        // e, a sign, n, i, x) would go on.
+        AngleCase{"1\u0135rest", 1, "rest"},
+        AngleCase{"1\u012E5rest", 1, "5rest"},
+        AngleCase{"1\u01655rest", 1, "5rest"},
+        AngleCase{"\u012D5", kUntouched, "5"},
+        AngleCase{"\u016Ean", kUntouched, "an"},
+        AngleCase{"\u0169nf", kUntouched, "nf"},
+        AngleCase{"0\u01781p4", 0.0, "1p4"}));
 
 struct FailureCase {
   std::string input;

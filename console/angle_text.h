@@ -67,7 +67,7 @@ inline constexpr std::size_t kKeptHexDigits = 16;
 // A decimal exponent's digits are accumulated only while its magnitude is
 // below this value; later digits are ignored. A text whose many digits
 // would bring a larger exponent back into range still overflows or
-// vanishes: 0.(10004 zeros)1e1000000 is 1e-5, not 1e989995.
+// vanishes: "0.<10004 zeros>1e1000000" is 1e-5, not 1e989995.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
 // A binary exponent saturates far beyond any digit count a text can hold, so
 // the result is already certain to overflow or vanish there.

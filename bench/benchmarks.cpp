@@ -416,6 +416,17 @@ void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
       ->Iterations(2);
 }
 
+// Whether a run stopped with an error: Google Benchmark 1.8 (Debian 13)
+// calls the flag `skipped`, 1.7 (Debian 12) `error_occurred`.
+template <typename Run>
+bool Failed(const Run& run) {
+  if constexpr (requires { run.skipped; }) {
+    return run.skipped != decltype(run.skipped){};
+  } else {
+    return run.error_occurred;
+  }
+}
+
 // The goals in the order of registration, whatever order they ran in.
 class GoalReporter : public benchmark::ConsoleReporter {
  public:
@@ -423,7 +434,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       // A repeated benchmark's median comes after its single runs.
-      if (!run.error_occurred && run.counters.contains("limit") &&
+      if (!Failed(run) && run.counters.contains("limit") &&
           (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median"))
         goals_[{run.family_index, run.per_family_instance_index}] = run;
     }

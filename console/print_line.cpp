@@ -54,7 +54,7 @@ std::size_t AssembleLine(std::initializer_list<LineOperand> operands,
 // Ends the process the way an unhandled SIGPIPE would, even if the program
 // was started with the signal ignored or blocked.
 [[noreturn]] void DieOfBrokenPipe() noexcept {
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(SIGPIPE, &action, nullptr);

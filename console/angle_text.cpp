@@ -27,16 +27,27 @@ namespace console::angle {
 
 namespace {
 
-// Whether none of the eight characters from `at` is an underscore: no byte
-// of the word is zero once each is xored with '_'. A run holds only digits
-// and underscores, so these eight are then all digits.
-bool NoUnderscore(const char* at) noexcept {
+// Whether the eight characters from `at` are all decimal digits: adding
+// 0x46 carries a byte above '9' into its high bit, subtracting 0x30 does
+// so for a byte below '0', and no byte borrows from its neighbour when
+// none lies outside.
+bool EightDecimalDigits(const char* at) noexcept {
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
-  word ^= 0x5f5f5f5f5f5f5f5f;
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  return ((word - kOnes) & ~word & kHighBits) == 0;
+  return (((word + 0x4646464646464646) | (word - 0x3030303030303030)) &
+          kHighBits) == 0;
+}
+
+bool IsDecimalDigit(char c) noexcept {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// A digit of the text's base; for a decimal one, arithmetic is cheaper
+// than the table.
+bool IsDigit(char c, bool hexadecimal) noexcept {
+  return hexadecimal ? kHexDigitsOnly.Contains(static_cast<unsigned char>(c))
+                     : IsDecimalDigit(c);
 }
 
 }  // namespace
@@ -75,46 +86,54 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
       ++at;
       continue;
     }
+    if (!IsDigit(*at, parsed_.hexadecimal)) {
+      stray_digit_ = true;
+      ++at;
+      continue;
+    }
     at = KeepDigits(at, end);
     any_mantissa_digit_ = true;
     Digit();
   }
 }
 
-// Takes the digits from `at` up to the next underscore or `end`:
+// Takes the digits from `at` (a digit) up to the next character that is
+// not one, or `end`:
 // 1. Leading zeros only move the point.
 // 2. The next digits are kept, up to 800 decimal or 16 hexadecimal ones in
-//    all, eight at a time where they can.
+//    all, eight decimal ones at a time where they can.
 // 3. Past those, a digit before the point still scales the value, and a
 //    nonzero one is remembered.
 const char* ParsedAngleBuilder::KeepDigits(const char* at,
                                            const char* end) noexcept {
+  const bool hexadecimal = parsed_.hexadecimal;
   if (digit_count_ == 0) {
     const char* const zeros = at;
     while (at != end && *at == '0') ++at;
-    if (point_) parsed_.power -= at - zeros;
+    if (point_) places_ -= at - zeros;
   }
   char* const kept_digits = buffer_.data();
-  const std::size_t kept =
-      parsed_.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
+  const std::size_t kept = hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   std::size_t count = digit_count_;
-  while (end - at >= 8 && kept - count >= 8 && NoUnderscore(at)) {
-    std::memcpy(kept_digits + count, at, 8);
-    at += 8;
-    count += 8;
+  if (!hexadecimal) {
+    while (end - at >= 8 && kept - count >= 8 && EightDecimalDigits(at)) {
+      std::memcpy(kept_digits + count, at, 8);
+      at += 8;
+      count += 8;
+    }
   }
   const char* const kept_end =
       at + std::min(static_cast<std::size_t>(end - at), kept - count);
-  for (; at != kept_end && *at != '_'; ++at) kept_digits[count++] = *at;
-  if (point_) {
-    parsed_.power -= static_cast<std::int64_t>(count - digit_count_);
+  for (; at != kept_end && IsDigit(*at, hexadecimal); ++at) {
+    kept_digits[count++] = *at;
   }
+  if (point_) places_ -= static_cast<std::int64_t>(count - digit_count_);
   digit_count_ = count;
   const char* const dropped = at;
-  for (; at != end && *at != '_'; ++at) {
+  for (; at != end && IsDigit(*at, hexadecimal); ++at) {
     if (*at != '0') parsed_.dropped_nonzero = true;
   }
-  if (!point_) parsed_.power += at - dropped;
+  if (!point_) places_ += at - dropped;
   return at;
 }
 
@@ -148,6 +167,10 @@ void ParsedAngleBuilder::ExponentDigits(std::string_view digits) noexcept {
       Underscore();
       continue;
     }
+    if (!IsDecimalDigit(c)) {
+      stray_digit_ = true;
+      continue;
+    }
     if (exponent_magnitude_ < cap) {
       exponent_magnitude_ = exponent_magnitude_ * 10 + (c - '0');
     }
@@ -159,8 +182,9 @@ void ParsedAngleBuilder::ExponentDigits(std::string_view digits) noexcept {
 // After the p of the power-of-two form: decimal digits only.
 void ParsedAngleBuilder::PowerOfTwoDigits(std::string_view digits) noexcept {
   for (const char c : digits) {
-    if (c == '_') {
+    if (!IsDecimalDigit(c)) {  // an underscore, or worse
       power_of_two_valid_ = false;
+      stray_digit_ = stray_digit_ || c != '_';
       continue;
     }
     exponent_digit_ = true;
@@ -197,6 +221,7 @@ AngleError ParsedAngleBuilder::Verdict() const noexcept {
   if (parsed_.kind != ParsedAngle::Kind::kNumber) {
     return partial_word_ ? AngleError::kStrayCharacters : AngleError::kNone;
   }
+  if (stray_digit_) return AngleError::kStrayCharacters;
   if (!underscores_between_digits_) return AngleError::kMisplacedUnderscore;
   if (partial_word_) return AngleError::kStrayCharacters;
   if (!any_mantissa_digit_) return AngleError::kNoDigits;
@@ -224,20 +249,21 @@ std::int64_t ParsedAngleBuilder::SignedExponent() const noexcept {
   return exponent_negative_ ? -exponent_magnitude_ : exponent_magnitude_;
 }
 
-// Until here the power counts digit places; a hexadecimal one is four
-// binary places. The exponent counts in the power's own base, or apart in
-// the power-of-two form.
-const ParsedAngle& ParsedAngleBuilder::Finish() noexcept {
+// The power counts digit places; a hexadecimal one is four binary places.
+// The exponent counts in the power's own base, or apart in the power-of-two
+// form. Only parsed_ is written, from the other fields, so a second call
+// gives the same value.
+const ParsedAngle& ParsedAngleBuilder::Finish() & noexcept {
   NotDigit();  // settles a trailing underscore
   parsed_.digits = KeptDigits(buffer_, digit_count_);
-  if (parsed_.hexadecimal) parsed_.power *= 4;
   parsed_.error = Verdict();
   if (parsed_.error != AngleError::kNone) return parsed_;
   const std::int64_t exponent = SignedExponent();
+  parsed_.power_ = parsed_.hexadecimal ? 4 * places_ : places_;
   if (parsed_.is_power_of_two) {
     parsed_.power_of_two = static_cast<std::int32_t>(exponent);
   } else {
-    parsed_.power += exponent;
+    parsed_.power_ += exponent;
   }
   return parsed_;
 }
@@ -259,6 +285,9 @@ constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 // Room for the kept digits, a final 1, the exponent letter, the power and
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, std::tuple_size_v<DigitBuffer> + 32>;
+static_assert(std::tuple_size_v<NormalForm> >=
+              kKeptDecimalDigits + 1 + 1 +
+                  std::numeric_limits<std::int64_t>::digits10 + 2 + 1);
 
 // The sign goes on a magnitude (its sign bit clear) as a bit, not a
 // branch: it is the least predictable part of a typed angle.
@@ -283,6 +312,19 @@ double Signed(bool negative, double magnitude) noexcept {
   return in_range;
 }
 
+// `value` times 2^power, rounded to nearest even whatever the caller's
+// rounding mode.
+double ScaleWithMpfr(double value, std::int32_t power) noexcept {
+  const DoubleExponentRange range;
+  mpfr_t scaled;
+  mpfr_init2(scaled, kDoublePrecision);
+  mpfr_set_d(scaled, value, MPFR_RNDN);  // exact: same precision
+  const int ternary = mpfr_mul_2si(scaled, scaled, power, MPFR_RNDN);
+  const double result = range.ToDouble(scaled, ternary);
+  mpfr_clear(scaled);
+  return result;
+}
+
 // Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
 // value lies outside the double range, above or below.
 bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
@@ -298,7 +340,8 @@ bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
 
 // 1. No significant digit: a zero of the text's sign.
 // 2. Few digits and a small power of ten: one exact operation, rounded once
-//    and to nearest, at a fraction of from_chars' cost for typed angles.
+//    and to nearest, at a fraction of from_chars' cost for typed angles;
+//    only while the caller keeps the default rounding mode, to nearest.
 // 3. Far outside the double range the outcome is known without asking,
 //    which also keeps the power small.
 // 4. Otherwise the normal form: the kept digits read as an integer, a final
@@ -310,8 +353,8 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   if (digits.empty()) return zero;
 
   if (kDoubleOperationsRoundOnce && !parsed.hexadecimal &&
-      digits.size() <= kExactDigits && parsed.power >= -kExactPowerOfTen &&
-      parsed.power <= kExactPowerOfTen) {
+      digits.size() <= kExactDigits && parsed.Power() >= -kExactPowerOfTen &&
+      parsed.Power() <= kExactPowerOfTen && RoundsToNearest()) {
     // The sign goes on the integer, off the path the division waits on.
     std::int64_t significand = 0;
     for (const char digit : digits) {
@@ -320,8 +363,8 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
     const auto mantissa =
         static_cast<double>(parsed.negative ? -significand : significand);
     const double scale = kPowersOfTen[static_cast<std::size_t>(
-        parsed.power < 0 ? -parsed.power : parsed.power)];
-    return {parsed.power < 0 ? mantissa / scale : mantissa * scale,
+        parsed.Power() < 0 ? -parsed.Power() : parsed.Power())];
+    return {parsed.Power() < 0 ? mantissa / scale : mantissa * scale,
             AngleError::kNone};
   }
 
@@ -332,15 +375,15 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   std::int64_t leading = 0;
   std::int64_t power = 0;
   if (parsed.hexadecimal) {
-    leading = parsed.power + 4 * (count - 1);
+    leading = parsed.Power() + 4 * (count - 1);
     if (leading > 1100) return {0.0, AngleError::kOutOfRange};
     if (leading < -1200) return zero;
-    power = parsed.power - (parsed.dropped_nonzero ? 4 : 0);
+    power = parsed.Power() - (parsed.dropped_nonzero ? 4 : 0);
   } else {
-    leading = parsed.power + count - 1;
+    leading = parsed.Power() + count - 1;
     if (leading > 400) return {0.0, AngleError::kOutOfRange};
     if (leading < -400) return zero;
-    power = parsed.power - (parsed.dropped_nonzero ? 1 : 0);
+    power = parsed.Power() - (parsed.dropped_nonzero ? 1 : 0);
   }
 
   NormalForm text;
@@ -376,9 +419,12 @@ AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
   if (!parsed.is_power_of_two || number.error != AngleError::kNone) {
     return number;
   }
-  // ldexp rounds once, to nearest even (the program never changes the
-  // rounding mode), into the subnormals or to infinity.
-  return {std::ldexp(number.value, parsed.power_of_two), AngleError::kNone};
+  // ldexp rounds once, into the subnormals or to infinity, in the caller's
+  // rounding mode: to nearest even unless the caller changed it.
+  if (RoundsToNearest()) {
+    return {std::ldexp(number.value, parsed.power_of_two), AngleError::kNone};
+  }
+  return {ScaleWithMpfr(number.value, parsed.power_of_two), AngleError::kNone};
 }
 
 }  // namespace console::angle
@@ -438,6 +484,9 @@ class TextCharacters {
 // cost as much as the work.
 [[gnu::flatten]] AngleConversion ConvertAngleText(
     std::string_view text) noexcept {
+  if (angle::TooLongForArithmetic(text.size())) {
+    return {0.0, AngleError::kTooLong};
+  }
   TextCharacters characters(text);
   const AngleConversion conversion = angle::ReadAndRound(characters);
   if (!characters.AtEnd()) return {0.0, AngleError::kStrayCharacters};

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "console/console.h"
@@ -58,23 +59,55 @@ inline constexpr CharacterSet kDecimalDigits("0123456789_");
 inline constexpr CharacterSet kHexDigits("0123456789abcdefABCDEF_");
 inline constexpr CharacterSet kDecimalExponentLetters("eEpP");
 inline constexpr CharacterSet kHexExponentLetters("pP");
+// The digits alone, which the parsed value checks each character against.
+inline constexpr CharacterSet kHexDigitsOnly("0123456789abcdefABCDEF");
+
+// The longest text whose digit places the parsed value counts exactly; a
+// longer one fails as kTooLong before a character is read. ScanOperands
+// reads far fewer characters in one call.
+inline constexpr std::uint64_t kLongestAngleText = std::uint64_t{1} << 40;
+static_assert(kCharacterLimit < kLongestAngleText);
+
+// Whether a text of `length` characters is longer than kLongestAngleText;
+// a length of 32 bits never is.
+template <typename Length>
+[[nodiscard]] constexpr bool TooLongForArithmetic(Length length) noexcept {
+  if constexpr (std::numeric_limits<Length>::digits < 41) {
+    static_assert(std::numeric_limits<Length>::max() < kLongestAngleText);
+    return false;
+  } else {
+    return length > kLongestAngleText;
+  }
+}
 
 // Decimal: 767 significant digits decide any rounding between doubles; more
 // are kept, and a final 1 stands for whatever nonzero digits were dropped.
 inline constexpr std::size_t kKeptDecimalDigits = 800;
+static_assert(kKeptDecimalDigits >= 767);
 // Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
 inline constexpr std::size_t kKeptHexDigits = 16;
+static_assert(4 * (kKeptHexDigits - 1) + 1 >= 53 + 1);
 // A decimal exponent's digits are accumulated only while its magnitude is
-// below this value; later digits are ignored. A text whose many digits
-// would bring a larger exponent back into range still overflows or
-// vanishes: "0.<10004 zeros>1e1000000" is 1e-5, not 1e989995.
+// below this value; later digits are ignored, so "1e0000000000000000005"
+// is 100000 and "1e1000000" fails as kOutOfRange, read as 1e10000. The
+// mantissa's digits still move the power, so "0.<10004 zeros>1e1000000" is
+// 1e-5 and "1<10004 zeros>e-1000000" is 10000.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
-// A binary exponent saturates far beyond any digit count a text can hold, so
-// the result is already certain to overflow or vanish there.
+// A binary exponent saturates beyond what the digit places of the longest
+// text can bring back, so the result is already certain to overflow or
+// vanish there.
 inline constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
+static_assert(kBinaryExponentCap - 4 * std::int64_t{kLongestAngleText} > 2000);
 // The integer after the p of the power-of-two form is a 32-bit one; its
 // magnitude stops growing just past that range.
 inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
+// The power a parsed value can reach: four binary places for each character
+// of the longest text, plus the largest exponent a cap lets through. Far
+// inside 64 bits, so rounding adds to it without overflow.
+inline constexpr std::int64_t kLargestPower =
+    4 * std::int64_t{kLongestAngleText} + 10 * kBinaryExponentCap;
+static_assert(kLargestPower < std::numeric_limits<std::int64_t>::max() / 4);
+static_assert(kBinaryExponentCap > kDecimalExponentCap);
 
 // Room for the kept digits. It lives outside the builder, which then holds
 // scalars only, and a compiler can keep those in registers as the digits
@@ -101,35 +134,52 @@ class KeptDigits {
 };
 
 // The number text as the reading steps found it, reduced to what rounding
-// needs, in the same memory for a text of any length.
+// needs, in the same memory for a text of any length. It views the digits
+// in its builder's buffer, so it is never copied: it is only ever the
+// builder's own, seen through the reference that Finish gives.
 struct ParsedAngle {
   enum class Kind : unsigned char { kNumber, kInfinity, kNaN };
+
+  ParsedAngle() noexcept = default;
+  ParsedAngle(const ParsedAngle&) = delete;
+  ParsedAngle& operator=(const ParsedAngle&) = delete;
 
   AngleError error = AngleError::kNone;  // the first rule the text broke
   Kind kind = Kind::kNumber;
   bool negative = false;
   bool hexadecimal = false;
   // A number's magnitude: its `digits`, read as an integer in the text's
-  // base, times 10 (decimal) or 2 (hexadecimal) to the power `power`; when
+  // base, times 10 (decimal) or 2 (hexadecimal) to the power Power(); when
   // `dropped_nonzero`, nonzero digits followed the kept ones. The first
   // kept digit is nonzero: leading zeros only move the power. In the
   // power-of-two form (a decimal text whose exponent letter is a lower-case
   // p) that magnitude is rounded to a double first, then multiplied by 2 to
-  // the power `power_of_two`.
+  // the power `power_of_two` and rounded again: two roundings, so
+  // "1.4999999999999999999p-1074" is 1e-323 (1.5 times 2^-1074, a tie that
+  // goes to the even 2^-1073), not the nearest double to the text, 5e-324.
   KeptDigits digits;
   bool dropped_nonzero = false;
-  std::int64_t power = 0;
   bool is_power_of_two = false;
   std::int32_t power_of_two = 0;
+
+  // At most kLargestPower in magnitude: only the builder sets it.
+  [[nodiscard]] std::int64_t Power() const noexcept { return power_; }
+
+ private:
+  friend class ParsedAngleBuilder;
+  std::int64_t power_ = 0;
 };
 
 // Fills a ParsedAngle from what each reading step took. A step hands over
-// a run of digits in as many pieces as it likes. Finish gives the verdict
-// of the number's grammar on what was handed over; the parsed value's
-// digits stay in `buffer`.
+// a run of digits in as many pieces as it likes; a character that is not a
+// digit of the text's base (or an underscore) makes the text fail as
+// kStrayCharacters. Finish gives the verdict of the number's grammar on
+// what was handed over; the parsed value's digits stay in `buffer`, which
+// must outlive the builder (a temporary one is refused).
 class ParsedAngleBuilder {
  public:
   explicit ParsedAngleBuilder(DigitBuffer& buffer) noexcept : buffer_(buffer) {}
+  explicit ParsedAngleBuilder(DigitBuffer&& buffer) = delete;
   // A copy would write into the same buffer.
   ParsedAngleBuilder(const ParsedAngleBuilder&) = delete;
   ParsedAngleBuilder& operator=(const ParsedAngleBuilder&) = delete;
@@ -145,7 +195,11 @@ class ParsedAngleBuilder {
   void ExponentSign(char sign) noexcept;
   void ExponentDigits(std::string_view digits) noexcept;  // underscores too
 
-  [[nodiscard]] const ParsedAngle& Finish() noexcept;
+  // The parsed value, which lives as long as the builder. Calling it again
+  // gives the same value: it derives the value afresh from what the steps
+  // handed over and changes none of that.
+  [[nodiscard]] const ParsedAngle& Finish() & noexcept;
+  const ParsedAngle& Finish() && = delete;
 
  private:
   void Digit() noexcept;
@@ -158,8 +212,11 @@ class ParsedAngleBuilder {
 
   DigitBuffer& buffer_;
   std::size_t digit_count_ = 0;
+  // The power of the kept digits, in digit places of the text's base.
+  std::int64_t places_ = 0;
   ParsedAngle parsed_;
   bool partial_word_ = false;
+  bool stray_digit_ = false;
   bool any_mantissa_digit_ = false;
   bool point_ = false;
   char exponent_letter_ = '\0';
@@ -202,7 +259,7 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
   }
   // 2. Sign.
   if (const char sign = text.Take(kSigns)) parsed.Sign(sign);
-  // 3. The infinity word; of "infinity" only "inf" is taken.
+  // 3. The infinity word; of the word infinity only inf is taken.
   if (text.Take(kLetterI) != '\0') {
     if (text.Take(kLetterN) != '\0' && text.Take(kLetterF) != '\0') {
       parsed.Infinity();
@@ -246,11 +303,11 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
   }
 }
 
-// The double nearest to the parsed value (ties to even), or the error the
-// text or its size gives. The digits never outgrow the room rounding has
-// for them: their type admits no more. A nonzero number's power is the
-// builder's, far inside what 64 bits hold (the exponents are capped), so
-// the range checks add to it without overflow. The same value always gives
+// The double nearest to the parsed value (ties to even; in the power-of-two
+// form, the two roundings described there), or the error the text or its
+// size gives, whatever the caller's rounding mode. The digits never outgrow
+// the room rounding has for them, and the power never exceeds
+// kLargestPower: their types admit no more. The same value always gives
 // the same result, and no state outlives the call (where MPFR reads the
 // digits, its exponent range is set for the call and given back).
 [[nodiscard]] AngleConversion RoundParsedAngle(

@@ -1,7 +1,11 @@
 // Console text: everything the calculator writes to standard output and reads
-// from standard input passes through these four operations (NumberText,
-// PrintLine, ScanOperands and the angle's ConvertAngleText), so their byte
-// formats are exact. None of them throws; failures come back as results.
+// from standard input passes through three operations, NumberText, PrintLine
+// and ScanOperands, so their byte formats are exact. ConvertAngleText
+// converts an angle's text held in memory by the same steps as ScanOperands
+// reads one; the calculator does not call it. None of them throws; failures
+// come back as results. The conversions of doubles to text and of text to
+// doubles round to nearest, ties to even, whatever the floating-point
+// rounding mode: where a short path relies on the mode, it checks it first.
 #ifndef QUORVAL_CONSOLE_CONSOLE_H_
 #define QUORVAL_CONSOLE_CONSOLE_H_
 
@@ -145,18 +149,23 @@ ScanResult ScanOperands(std::string& keyword, double& angle);
 // Converting an angle's text
 // ---------------------------------------------------------------------------
 
+// Each error's quoted texts fail with it.
 enum class AngleError {
   kNone,
-  kNoDigits,               // empty text, a lone sign or point, "0x" alone
-  kMisplacedUnderscore,    // an underscore not between two digits
-  kStrayCharacters,        // a partly taken word ("in5"), a decimal P, or
-                           // characters past what the reading steps take
+  kNoDigits,               // no mantissa digit: "", "+", ".", "0x", "-0x.p1"
+  kMisplacedUnderscore,    // an underscore not between two digits: "_1",
+                           // "1_", "1__0", "1_.5", "1_e5", "0x1p_1"
+  kStrayCharacters,        // a partly taken word ("in5", "na"), a decimal P
+                           // ("1.5P3"), or characters past what the reading
+                           // steps take ("1.2.3", "1e1p1", "infinity")
   kExponentWithoutDigits,  // "12e", "12e+", "0x1p"
-  kMissingBinaryExponent,  // hexadecimal text without its required p
-  kBadPowerOfTwoExponent,  // after a lower-case p: not a 32-bit integer
-  kOutOfRange,             // a decimal or hexadecimal value rounds to
-                           // 2^1024 or more (the power-of-two form gives
-                           // an infinity instead: "1p1024")
+  kMissingBinaryExponent,  // hexadecimal text without its p: "0x10"
+  kBadPowerOfTwoExponent,  // after a lower-case p, not a 32-bit integer:
+                           // "1.5p", "1.5p1_0", "1p2147483648"
+  kOutOfRange,             // a decimal or hexadecimal value, or the decimal
+                           // part of the power-of-two form, rounds to 2^1024
+                           // or more: "1e400", "0x1p1024", "1<400 zeros>p-2000"
+  kTooLong,                // longer than angle::kLongestAngleText (2^40)
 };
 
 struct [[nodiscard]] AngleConversion {
@@ -164,20 +173,32 @@ struct [[nodiscard]] AngleConversion {
   AngleError error = AngleError::kNone;
 };
 
-// Converts an angle's number text to the nearest double (ties to even) for
-// any number of digits, as ScanOperands converts the angle it reads:
-// decimal with an optional e exponent ("-2.5", ".5", "1e2"), 0x hexadecimal
-// with a required binary exponent ("0x1.8p1"), a decimal times a power of
-// two after a lower-case p ("1.5p3" is 12; the integer after the p is a
-// 32-bit one), and the words inf (after an optional sign) and nan, in any
-// case. Underscores may stand between two digits and are ignored. A decimal
-// exponent's digits count only while its magnitude is below 10000 (later
-// ones are ignored), so "1e0000000000000000005" is 100000, and a text whose
-// digits would bring a larger exponent back into range still overflows or
-// vanishes ("0.<10004 zeros>1e1000000" is 1e-5). The text must be exactly
-// what ScanOperands' reading steps would take as the angle: a text they
-// would end early ("1.2.3", "1e1p1", "infinity") fails as kStrayCharacters.
-// Does not throw; its memory does not grow with the text.
+// Converts an angle's number text to a double, as ScanOperands converts the
+// angle it reads, for any number of digits:
+// - decimal with an optional e exponent: "-2.5" is -2.5, ".5" is 0.5, "1e2"
+//   is 100; and 0x hexadecimal with a required binary exponent: "0x1.8p1"
+//   is 3. Both give the nearest double, ties to even: "9007199254740993" is
+//   9007199254740992. A value that rounds to 2^1024 or more fails as
+//   kOutOfRange; one that rounds to zero is a zero of the text's sign:
+//   "-1e-400" is -0.
+// - a decimal times a power of two after a lower-case p, the integer after
+//   it a 32-bit one: "1.5p3" is 12. The decimal part is rounded to a double
+//   first (and fails as kOutOfRange where that rounds to 2^1024 or more),
+//   then scaled and rounded once more, to an infinity where it reaches
+//   2^1024: "1p1024" is inf, "1.5p-1075" is 5e-324, and
+//   "1.4999999999999999999p-1074" is 1e-323, not the 5e-324 nearest to it.
+// - the words inf (after an optional sign) and nan, in any case: "-Inf" is
+//   -inf, "NaN" is nan.
+// Underscores may stand between two digits and are ignored: "1_000" is
+// 1000. The 0x prefix counts as a digit, so "0x_1p0" is 1, and the integer
+// after the p of the power-of-two form takes none. A decimal exponent's
+// digits count only while its magnitude is below 10000 (later ones are
+// ignored): "1e0000000000000000005" is 100000, "1e1000000" fails as
+// kOutOfRange. The mantissa's digits still count in full, so
+// "0.<10004 zeros>1e1000000" is 1e-5. The text must be exactly what
+// ScanOperands' reading steps would take as the angle: a text they would
+// end early fails as kStrayCharacters. Does not throw; its memory does not
+// grow with the text.
 [[nodiscard]] AngleConversion ConvertAngleText(std::string_view text) noexcept;
 
 }  // namespace console

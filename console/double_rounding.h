@@ -1,7 +1,8 @@
 // How this processor rounds an operation on doubles, and MPFR set up to
-// round exactly as an IEEE double would where the processor does not. The
-// angle's conversion and the circular functions share it, so the two make
-// the same choice from the same test.
+// round exactly as an IEEE double would. The angle's conversion and the
+// circular functions share it: both round through MPFR where the processor
+// does not round once, and the circular functions evaluate every function
+// value through it on every processor.
 #ifndef QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 #define QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 
@@ -14,9 +15,20 @@ namespace console {
 // Whether one operation on doubles is rounded once, straight to a double.
 // The x87 unit (i386) evaluates with a 64-bit significand and rounds again
 // when the result becomes a double; there MPFR does the operations that
-// must round once. Code that relies on this also relies on rounding to
-// nearest, ties to even: the program never changes the rounding mode.
+// must round once.
 inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
+
+// Whether double operations round to nearest, ties to even, as they do
+// unless the caller changed the rounding mode (the program never does). A
+// conversion that relies on it asks first, as a few operations: the
+// smallest normal double, read through volatile so that the sums are
+// computed now, under the mode in force, vanishes beside 1 on both sides
+// only when rounding to nearest.
+[[nodiscard]] inline bool RoundsToNearest() noexcept {
+  static volatile const double smallest = DBL_MIN;
+  const double tiny = smallest;
+  return 1.0 + tiny == 1.0 - tiny;
+}
 
 // A double's significand, in bits.
 inline constexpr mpfr_prec_t kDoublePrecision = 53;

@@ -39,6 +39,26 @@ bool EightDecimalDigits(const char* at) noexcept {
           kHighBits) == 0;
 }
 
+// Whether the eight characters from `at` are all hexadecimal digits. Each
+// byte's low seven bits are compared with a range's ends with its high bit
+// set (no borrow) or clear (no carry), so no byte's outcome crosses into
+// its neighbour's; a byte with its high bit set is no digit. Letters are
+// compared in lower case.
+bool EightHexDigits(const char* at) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+  const auto outside = [](std::uint64_t bytes, unsigned first, unsigned last) {
+    const std::uint64_t below = ~((bytes | kHighBits) - first * kOnes);
+    const std::uint64_t above = bytes + (0x7F - last) * kOnes;
+    return (below | above) & kHighBits;
+  };
+  const std::uint64_t low = word & ~kHighBits;
+  return ((word & kHighBits) | (outside(low, '0', '9') &
+                                outside(low | 0x20 * kOnes, 'a', 'f'))) == 0;
+}
+
 bool IsDecimalDigit(char c) noexcept {
   return static_cast<unsigned char>(c - '0') < 10;
 }
@@ -101,7 +121,7 @@ void ParsedAngleBuilder::MantissaDigits(std::string_view digits) noexcept {
 // not one, or `end`:
 // 1. Leading zeros only move the point.
 // 2. The next digits are kept, up to 800 decimal or 16 hexadecimal ones in
-//    all, eight decimal ones at a time where they can.
+//    all, eight at a time where they can.
 // 3. Past those, a digit before the point still scales the value, and a
 //    nonzero one is remembered.
 const char* ParsedAngleBuilder::KeepDigits(const char* at,
@@ -115,7 +135,13 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
   char* const kept_digits = buffer_.data();
   const std::size_t kept = hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   std::size_t count = digit_count_;
-  if (!hexadecimal) {
+  if (hexadecimal) {
+    while (end - at >= 8 && kept - count >= 8 && EightHexDigits(at)) {
+      std::memcpy(kept_digits + count, at, 8);
+      at += 8;
+      count += 8;
+    }
+  } else {
     while (end - at >= 8 && kept - count >= 8 && EightDecimalDigits(at)) {
       std::memcpy(kept_digits + count, at, 8);
       at += 8;
@@ -297,9 +323,9 @@ double Signed(bool negative, double magnitude) noexcept {
 }
 
 // One 53-bit MPFR number with the double's exponent range, rounded into the
-// subnormals as a double would be. Called only where double operations do
-// not round once.
-[[maybe_unused]] bool ReadWithMpfr(const char* text, bool hexadecimal,
+// subnormals as a double would be, to nearest whatever the caller's
+// rounding mode.
+bool ReadWithMpfr(const char* text, bool hexadecimal,
                                    double& magnitude) noexcept {
   const DoubleExponentRange range;
   mpfr_t value;
@@ -326,10 +352,11 @@ double ScaleWithMpfr(double value, std::int32_t power) noexcept {
 }
 
 // Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
-// value lies outside the double range, above or below.
+// value lies outside the double range, above or below. from_chars may round
+// twice on x87, and rounds in the caller's rounding mode.
 bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
                     double& magnitude) noexcept {
-  if constexpr (!kDoubleOperationsRoundOnce) {
+  if (!kDoubleOperationsRoundOnce || !RoundsToNearest()) {
     return ReadWithMpfr(first, hexadecimal, magnitude);
   }
   const auto parsed = std::from_chars(

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cctype>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +17,8 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "tests/exact_value.h"
@@ -627,6 +632,131 @@ TEST(ParsedAngleBuilder, KeepsNoMoreDigitsThanRoundingHasRoomFor) {
   }
 }
 
+// A parsed value views its builder's buffer: it cannot be copied out, a
+// builder takes no temporary buffer, and a temporary builder gives no
+// parsed value to hold on to.
+static_assert(!std::is_copy_constructible_v<console::angle::ParsedAngle>);
+static_assert(!std::is_copy_assignable_v<console::angle::ParsedAngle>);
+static_assert(!std::is_constructible_v<console::angle::ParsedAngleBuilder,
+                                       console::angle::DigitBuffer&&>);
+template <typename Builder>
+constexpr bool kFinishes =
+    requires(Builder&& builder) { std::forward<Builder>(builder).Finish(); };
+static_assert(kFinishes<console::angle::ParsedAngleBuilder&>);
+static_assert(!kFinishes<console::angle::ParsedAngleBuilder>);
+
+// Finish derives the value afresh each time: a second call must not scale
+// a hexadecimal power again or add the exponent twice.
+TEST(ParsedAngleBuilder, FinishedTwiceGivesTheSameValue) {
+  for (const bool hexadecimal : {false, true}) {
+    console::angle::DigitBuffer buffer;
+    console::angle::ParsedAngleBuilder builder(buffer);
+    if (hexadecimal) builder.HexadecimalPrefix();
+    builder.MantissaDigits("1");
+    builder.Point();
+    builder.MantissaDigits("5");
+    builder.ExponentLetter(hexadecimal ? 'p' : 'e');
+    builder.ExponentDigits("3");
+    const double expected = hexadecimal ? 0x1.5p3 : 1.5e3;
+    for (int call = 0; call < 2; ++call) {
+      const auto result =
+          console::angle::RoundParsedAngle(builder.Finish());
+      EXPECT_EQ(result.error, AngleError::kNone);
+      EXPECT_EQ(result.value, expected) << "call " << call;
+    }
+  }
+}
+
+// Only digits of the text's base (and underscores) count as digits, where
+// the reading steps hand them over eight at a time too: anything else in a
+// run fails the text, wherever it stands.
+TEST(ParsedAngleBuilder, TakesOnlyDigitsOfItsBase) {
+  const std::string decimal = "12345678901234567890";
+  const std::string hexadecimal = "0123456789abcdefABCD";
+  struct Run {
+    bool hexadecimal;
+    std::string digits;
+    char stray;
+  };
+  for (const Run& run :
+       {Run{false, decimal, 'a'}, Run{false, decimal, '/'},
+        Run{false, decimal, ':'}, Run{false, decimal, '\xB5'},
+        Run{true, hexadecimal, 'g'}, Run{true, hexadecimal, 'G'},
+        Run{true, hexadecimal, '@'}, Run{true, hexadecimal, '`'},
+        Run{true, hexadecimal, '/'}, Run{true, hexadecimal, ':'},
+        Run{true, hexadecimal, '\xE1'}}) {
+    for (std::size_t at = 0; at <= run.digits.size(); ++at) {
+      std::string digits = run.digits;
+      if (at < digits.size()) digits[at] = run.stray;
+      const bool valid = at == digits.size();
+      console::angle::DigitBuffer buffer;
+      console::angle::ParsedAngleBuilder builder(buffer);
+      if (run.hexadecimal) builder.HexadecimalPrefix();
+      builder.MantissaDigits(digits);
+      builder.ExponentLetter(run.hexadecimal ? 'p' : 'e');
+      builder.ExponentDigits("1");
+      EXPECT_EQ(builder.Finish().error,
+                valid ? AngleError::kNone : AngleError::kStrayCharacters)
+          << digits;
+    }
+  }
+  for (const bool power_of_two : {false, true}) {
+    console::angle::DigitBuffer buffer;
+    console::angle::ParsedAngleBuilder builder(buffer);
+    builder.MantissaDigits("1");
+    builder.ExponentLetter(power_of_two ? 'p' : 'e');
+    builder.ExponentDigits("1x");
+    EXPECT_EQ(builder.Finish().error, AngleError::kStrayCharacters);
+  }
+}
+
+// The parsed value counts digit places exactly up to kLongestAngleText
+// characters; a longer text is refused before any character is read (here
+// none can be: the memory behind it is not readable).
+TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
+  if constexpr (sizeof(std::size_t) < 8) {
+    GTEST_SKIP() << "a 32-bit length is always within the bound";
+  } else {
+    const std::size_t length = console::angle::kLongestAngleText + 1;
+    void* const memory = mmap(nullptr, length, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) GTEST_SKIP() << "no room for 2^40 bytes";
+    const std::string_view text(static_cast<const char*>(memory), length);
+    EXPECT_EQ(ConvertAngleText(text).error, AngleError::kTooLong);
+    munmap(memory, length);
+  }
+}
+
+// The conversions round to nearest whatever rounding mode the caller set:
+// where the short path's one operation, ldexp or from_chars would round in
+// that mode, the angle's conversion takes another way; NumberText's digits
+// come from integer arithmetic.
+TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
+  const char* const kTexts[] = {
+      "0.1",     "-0.1",         "1.1",     "3.3e-5",    "123.456",
+      "7e22",    "0x1.8p-1074",  "0.3e1",   "1.5p-1075", "2.5p-1075",
+      "-1.5p-1075", "1p1024", "-1p1024", "1.1p3", "1e-320", "1.7976931348623157e308"};
+  std::vector<console::AngleConversion> nearest;
+  std::vector<std::string> texts;
+  for (const char* text : kTexts) {
+    nearest.push_back(ConvertAngleText(text));
+    texts.emplace_back(console::NumberText(nearest.back().value).View());
+  }
+  const int original = std::fegetround();
+  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    if (std::fesetround(mode) != 0) continue;  // not on this processor
+    for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+      const auto result = ConvertAngleText(kTexts[i]);
+      EXPECT_EQ(result.error, nearest[i].error) << kTexts[i];
+      EXPECT_EQ(ToBits(result.value), ToBits(nearest[i].value))
+          << kTexts[i] << " in mode " << mode;
+      EXPECT_EQ(console::NumberText(nearest[i].value).View(), texts[i])
+          << kTexts[i] << " in mode " << mode;
+    }
+    std::fesetround(original);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Correct rounding: the text's exact value, a fraction of two integers, must
 // lie between the midpoints to the result's neighbours (on one only when the
@@ -665,6 +795,30 @@ TEST(AngleText, RandomTextsRoundToNearest) {
     const std::string text = (hexadecimal ? "0x" : "") + body;
 
     ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
+  }
+}
+
+// The power-of-two form against the reference's reading of it: the decimal
+// part rounded to nearest, then the product rounded once more, into the
+// subnormals, to an infinity, or out of range where the decimal part is.
+TEST(AngleText, RandomPowerOfTwoTextsRoundTwice) {
+  std::mt19937_64 random(2);
+  for (int i = 0; i < 20000; ++i) {
+    const auto digit_count =
+        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
+    const std::string digits =
+        RandomDigits(random, digit_count, "0123456789", 10);
+    // Decimal parts from far below to past the double range (zeros after
+    // the digits or after the point), powers that carry them into the
+    // subnormals or to an infinity.
+    const auto zeros = static_cast<std::size_t>(random() % 400);
+    const std::string decimal =
+        random() % 2 == 0 ? digits + std::string(zeros, '0') + "."
+                          : "0." + std::string(zeros, '0') + digits;
+    const long power = static_cast<long>(random() % 4400) - 2200;
+    const std::string form =
+        (i % 2 == 0 ? "" : "-") + decimal + "p" + std::to_string(power);
+    ASSERT_EQ(RoundingMistake(form, ConvertAngleText(form)), "");
   }
 }
 

@@ -2,12 +2,16 @@
 // the exact value of a plain number text as a fraction of two GMP integers,
 // and whether a double is the one nearest to it. A double is, when the exact
 // value lies strictly between the midpoints to its two neighbours, or on one
-// of them and the double's last significand bit is 0 (ties to even). Used by
-// the unit tests and by the scan_operands fuzz target.
+// of them and the double's last significand bit is 0 (ties to even). The
+// power-of-two form is read as it is defined: its decimal part rounded to
+// the nearest double, and that double times the power of two taken as the
+// exact value to round once more. Used by the unit tests and by the
+// scan_operands fuzz target.
 #ifndef QUORVAL_TESTS_EXACT_VALUE_H_
 #define QUORVAL_TESTS_EXACT_VALUE_H_
 
 #include <gmp.h>
+#include <mpfr.h>
 
 #include <bit>
 #include <cmath>
@@ -62,13 +66,21 @@ inline void SetMidpointAbove(mpq_t midpoint, std::uint64_t low) {
 
 // A plain number text read exactly: an optional sign, then decimal digits
 // with an optional point and e exponent, or 0x and hexadecimal digits with an
-// optional point and a required p exponent (a power of two). Exponents have at
-// most six digits. No underscores, words or power-of-two form.
+// optional point and a required p exponent (a power of two), or decimal
+// digits with an optional point, a lower-case p and a 32-bit integer (the
+// power-of-two form). Exponents have at most six digits, the power-of-two
+// form's ten. No underscores or words.
 class ExactValue {
  public:
   explicit ExactValue(std::string_view text) {
     mpq_init(magnitude_);
-    readable_ = Read(text);
+    const std::size_t p = text.find('p');
+    if (p != std::string_view::npos &&
+        text.find_first_of("xX") == std::string_view::npos) {
+      readable_ = ReadPowerOfTwoForm(text.substr(0, p), text.substr(p + 1));
+    } else {
+      readable_ = Read(text);
+    }
   }
   ExactValue(const ExactValue&) = delete;
   ExactValue& operator=(const ExactValue&) = delete;
@@ -77,9 +89,36 @@ class ExactValue {
   [[nodiscard]] bool Readable() const { return readable_; }
 
   // Whether correct rounding gives 2^1024 or more: the magnitude is at or
-  // above the midpoint between the largest double (odd) and 2^1024.
+  // above the midpoint between the largest double (odd) and 2^1024. For the
+  // power-of-two form, that of its decimal part.
   [[nodiscard]] bool Overflows() const {
     if (!readable_) return false;
+    if (power_of_two_form_) return decimal_part_overflows_;
+    return ReachesTwoToThe1024();
+  }
+
+  // The power-of-two form whose product rounds to 2^1024 or more: an
+  // infinity, not an error.
+  [[nodiscard]] bool RoundsToInfinity() const {
+    return readable_ && power_of_two_form_ && !decimal_part_overflows_ &&
+           ReachesTwoToThe1024();
+  }
+
+  [[nodiscard]] bool Negative() const { return negative_; }
+
+  // Whether `value` is the nearest double, ties to even: its sign is the
+  // text's (a zero's too) and the magnitude lies between the midpoints to
+  // its neighbours, or on one of them with `value` even. Zero's neighbours
+  // are the smallest subnormals of either sign.
+  [[nodiscard]] bool RoundsTo(double value) const {
+    if (!readable_ || Overflows() || RoundsToInfinity() ||
+        !std::isfinite(value) || std::signbit(value) != negative_)
+      return false;
+    return NearestIs(value);
+  }
+
+ private:
+  [[nodiscard]] bool ReachesTwoToThe1024() const {
     mpq_t limit;
     mpq_init(limit);
     SetMidpointAbove(limit, kLargestFiniteBits);
@@ -88,13 +127,8 @@ class ExactValue {
     return overflows;
   }
 
-  // Whether `value` is the nearest double, ties to even: its sign is the
-  // text's (a zero's too) and the magnitude lies between the midpoints to
-  // its neighbours, or on one of them with `value` even. Zero's neighbours
-  // are the smallest subnormals of either sign.
-  [[nodiscard]] bool RoundsTo(double value) const {
-    if (!readable_ || !std::isfinite(value) || std::signbit(value) != negative_)
-      return false;
+  // The midpoints' verdict on a finite double of the text's sign.
+  [[nodiscard]] bool NearestIs(double value) const {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(value));
     const bool even = (bits & 1) == 0;
     mpq_t midpoint;
@@ -115,7 +149,6 @@ class ExactValue {
     return inside;
   }
 
- private:
   static bool IsDigit(char c, bool hexadecimal) {
     return (c >= '0' && c <= '9') ||
            (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
@@ -194,9 +227,68 @@ class ExactValue {
     return true;
   }
 
+  // The decimal part read and rounded to the nearest double (found with
+  // MPFR, then confirmed by the midpoints above), which times 2^power is
+  // the exact value to round. Far outside the double range the product is
+  // replaced by a power of two that rounds the same way.
+  bool ReadPowerOfTwoForm(std::string_view decimal, std::string_view power) {
+    if (decimal.find_first_of("eE") != std::string_view::npos ||
+        !Read(decimal)) {
+      return false;
+    }
+    power_of_two_form_ = true;
+    long k = 0;
+    std::size_t at = 0;
+    const bool k_negative = !power.empty() && power[0] == '-';
+    if (!power.empty() && (power[0] == '+' || power[0] == '-')) ++at;
+    if (at == power.size() || power.size() - at > 10) return false;
+    for (; at < power.size(); ++at) {
+      if (!IsDigit(power[at], false)) return false;
+      k = k * 10 + (power[at] - '0');
+    }
+    if (k_negative) k = -k;
+    if (k < -2147483648L || k > 2147483647L) return false;
+    decimal_part_overflows_ = ReachesTwoToThe1024();
+    if (decimal_part_overflows_) return true;
+
+    const double m = NearestDouble();
+    if (!NearestIs(std::copysign(m, negative_ ? -1.0 : 1.0))) return false;
+    SetExactDouble(magnitude_, std::bit_cast<std::uint64_t>(m));
+    if (m == 0.0) return true;
+    const long exponent = std::ilogb(m) + k;
+    long shift = k;
+    if (exponent > 1100) shift = 1100 - std::ilogb(m);
+    if (exponent < -1200) shift = -1200 - std::ilogb(m);
+    if (shift >= 0) {
+      mpq_mul_2exp(magnitude_, magnitude_, static_cast<mp_bitcnt_t>(shift));
+    } else {
+      mpq_div_2exp(magnitude_, magnitude_, static_cast<mp_bitcnt_t>(-shift));
+    }
+    return true;
+  }
+
+  // The magnitude's nearest double, ties to even, subnormals included.
+  [[nodiscard]] double NearestDouble() const {
+    const mpfr_exp_t min = mpfr_get_emin();
+    const mpfr_exp_t max = mpfr_get_emax();
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+    mpfr_t value;
+    mpfr_init2(value, 53);
+    const int ternary = mpfr_set_q(value, magnitude_, MPFR_RNDN);
+    mpfr_subnormalize(value, ternary, MPFR_RNDN);
+    const double nearest = mpfr_get_d(value, MPFR_RNDN);
+    mpfr_clear(value);
+    mpfr_set_emin(min);
+    mpfr_set_emax(max);
+    return nearest;
+  }
+
   mpq_t magnitude_;
   bool negative_ = false;
   bool readable_ = false;
+  bool power_of_two_form_ = false;
+  bool decimal_part_overflows_ = false;
 };
 
 // Empty when `conversion` is what correct rounding makes of the plain number
@@ -213,6 +305,14 @@ inline std::string RoundingMistake(std::string_view text,
     if (conversion.error == console::AngleError::kOutOfRange) return {};
     mistake << "overflows, yet gave error "
             << static_cast<int>(conversion.error);
+  } else if (exact.RoundsToInfinity()) {
+    if (conversion.error == console::AngleError::kNone &&
+        std::isinf(conversion.value) &&
+        std::signbit(conversion.value) == exact.Negative()) {
+      return {};
+    }
+    mistake << "rounds to an infinity, yet gave " << conversion.value
+            << " with error " << static_cast<int>(conversion.error);
   } else if (conversion.error != console::AngleError::kNone) {
     mistake << "is in range, yet gave error "
             << static_cast<int>(conversion.error);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "tests/test_support.h"
@@ -78,10 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The largest double, just below its tie with 2^1024.
         NearestCase{"1.797693134862315807e308", 0x7FEFFFFFFFFFFFFF, true},
         NearestCase{"0x1.fffffffffffff7ffp1023", 0x7FEFFFFFFFFFFFFF, true},
-        NearestCase{"0x1.fffffffffffff7ffp1023", 0x7FEFFFFFFFFFFFFE, false}));
+        NearestCase{"0x1.fffffffffffff7ffp1023", 0x7FEFFFFFFFFFFFFE, false},
+        // The power-of-two form rounds twice: its decimal part, 1.5, is a
+        // tie between the smallest subnormal and the next, which is even.
+        NearestCase{"1.4999999999999999999p-1074", 2, true},
+        NearestCase{"1.4999999999999999999p-1074", 1, false},
+        NearestCase{"-1p-1075", kNegative, true},
+        NearestCase{"0.1p3", 0x3FE999999999999A, true},
+        NearestCase{"0.1p3", 0x3FE9999999999999, false}));
 
 struct TextCase {
-  const char* text;
+  std::string text;
   bool readable;
   bool overflows;
 };
@@ -112,8 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"12e", false, false}, TextCase{"1e+", false, false},
         TextCase{"1e1234567", false, false}, TextCase{"1.2.3", false, false},
         TextCase{"1_000", false, false}, TextCase{"0x1e5", false, false},
-        TextCase{"1p3", false, false}, TextCase{"inf", false, false},
-        TextCase{"1e2 ", false, false}));
+        TextCase{"inf", false, false}, TextCase{"1e2 ", false, false},
+        // The power-of-two form overflows only where its decimal part does.
+        TextCase{"1p3", true, false}, TextCase{"1p1024", true, false},
+        TextCase{"1e400p-2000", false, false}, TextCase{"1.5P3", false, false},
+        TextCase{"1p2147483648", false, false}, TextCase{"1p", false, false},
+        TextCase{"1p1_0", false, false},
+        TextCase{"1" + std::string(400, '0') + "p-2000", true, true}));
 
 TEST(ExactValue, JudgesAConversionByItsErrorAndValue) {
   using console::AngleConversion;
@@ -131,6 +144,14 @@ TEST(ExactValue, JudgesAConversionByItsErrorAndValue) {
       RoundingMistake("1e400", AngleConversion{0.0, AngleError::kNoDigits}),
       "");
   EXPECT_NE(RoundingMistake("1_0", AngleConversion{10.0}), "");
+  const double infinity = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(RoundingMistake("1p1024", AngleConversion{infinity}), "");
+  EXPECT_EQ(RoundingMistake("-1p1024", AngleConversion{-infinity}), "");
+  EXPECT_NE(RoundingMistake("1p1024", AngleConversion{-infinity}), "");
+  EXPECT_NE(
+      RoundingMistake("1p1024", AngleConversion{0.0, AngleError::kOutOfRange}),
+      "");
+  EXPECT_NE(RoundingMistake("1p1023", AngleConversion{infinity}), "");
 }
 
 }  // namespace

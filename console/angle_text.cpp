@@ -326,7 +326,7 @@ double Signed(bool negative, double magnitude) noexcept {
 // subnormals as a double would be, to nearest whatever the caller's
 // rounding mode.
 bool ReadWithMpfr(const char* text, bool hexadecimal,
-                                   double& magnitude) noexcept {
+                  double& magnitude) noexcept {
   const DoubleExponentRange range;
   mpfr_t value;
   mpfr_init2(value, kDoublePrecision);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
-
 #include <sys/mman.h>
 
 #include <array>
@@ -640,8 +639,9 @@ static_assert(!std::is_copy_assignable_v<console::angle::ParsedAngle>);
 static_assert(!std::is_constructible_v<console::angle::ParsedAngleBuilder,
                                        console::angle::DigitBuffer&&>);
 template <typename Builder>
-constexpr bool kFinishes =
-    requires(Builder&& builder) { std::forward<Builder>(builder).Finish(); };
+constexpr bool kFinishes = requires(Builder&& builder) {
+  std::forward<Builder>(builder).Finish();
+};
 static_assert(kFinishes<console::angle::ParsedAngleBuilder&>);
 static_assert(!kFinishes<console::angle::ParsedAngleBuilder>);
 
@@ -659,8 +659,7 @@ TEST(ParsedAngleBuilder, FinishedTwiceGivesTheSameValue) {
     builder.ExponentDigits("3");
     const double expected = hexadecimal ? 0x1.5p3 : 1.5e3;
     for (int call = 0; call < 2; ++call) {
-      const auto result =
-          console::angle::RoundParsedAngle(builder.Finish());
+      const auto result = console::angle::RoundParsedAngle(builder.Finish());
       EXPECT_EQ(result.error, AngleError::kNone);
       EXPECT_EQ(result.value, expected) << "call " << call;
     }
@@ -718,8 +717,9 @@ TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
     GTEST_SKIP() << "a 32-bit length is always within the bound";
   } else {
     const std::size_t length = console::angle::kLongestAngleText + 1;
-    void* const memory = mmap(nullptr, length, PROT_NONE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* const memory =
+        mmap(nullptr, length, PROT_NONE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) GTEST_SKIP() << "no room for 2^40 bytes";
     const std::string_view text(static_cast<const char*>(memory), length);
     EXPECT_EQ(ConvertAngleText(text).error, AngleError::kTooLong);
@@ -733,9 +733,10 @@ TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
 // come from integer arithmetic.
 TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
   const char* const kTexts[] = {
-      "0.1",     "-0.1",         "1.1",     "3.3e-5",    "123.456",
-      "7e22",    "0x1.8p-1074",  "0.3e1",   "1.5p-1075", "2.5p-1075",
-      "-1.5p-1075", "1p1024", "-1p1024", "1.1p3", "1e-320", "1.7976931348623157e308"};
+      "0.1",       "-0.1",      "1.1",         "3.3e-5",
+      "123.456",   "7e22",      "0x1.8p-1074", "0.3e1",
+      "1.5p-1075", "2.5p-1075", "-1.5p-1075",  "1p1024",
+      "-1p1024",   "1.1p3",     "1e-320",      "1.7976931348623157e308"};
   std::vector<console::AngleConversion> nearest;
   std::vector<std::string> texts;
   for (const char* text : kTexts) {
@@ -812,9 +813,9 @@ TEST(AngleText, RandomPowerOfTwoTextsRoundTwice) {
     // the digits or after the point), powers that carry them into the
     // subnormals or to an infinity.
     const auto zeros = static_cast<std::size_t>(random() % 400);
-    const std::string decimal =
-        random() % 2 == 0 ? digits + std::string(zeros, '0') + "."
-                          : "0." + std::string(zeros, '0') + digits;
+    const std::string decimal = random() % 2 == 0
+                                    ? digits + std::string(zeros, '0') + "."
+                                    : "0." + std::string(zeros, '0') + digits;
     const long power = static_cast<long>(random() % 4400) - 2200;
     const std::string form =
         (i % 2 == 0 ? "" : "-") + decimal + "p" + std::to_string(power);

@@ -187,8 +187,8 @@ void ReadExamples(const Comment& comment, std::vector<Example>& examples,
       group.push_back(text.substr(after + 1, close - after - 1));
       after = close + 1;
       bool joined = false;
-      for (const std::string_view joint : {", and \"", ", \"", " and \"",
-                                           " or \""}) {
+      for (const std::string_view joint :
+           {", and \"", ", \"", " and \"", " or \""}) {
         if (text.compare(after, joint.size(), joint) == 0) {
           after += joint.size() - 1;
           joined = true;

@@ -116,7 +116,8 @@ class FileDescriptorSource final : public ByteSource {
 };
 
 // One call reads at most this many characters, white space included; past it
-// the input counts as ended.
+// the input counts as ended. ScanOperands takes a smaller limit, never a
+// larger one.
 inline constexpr std::size_t kCharacterLimit = std::size_t{1} << 30;
 
 enum class ScanError {

@@ -300,7 +300,9 @@ class InputCharacters {
 
 ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
                         std::size_t character_limit) {
-  CharacterReader reader(source, character_limit);
+  // The angle's arithmetic is bounded for texts of kCharacterLimit
+  // characters; a larger limit is taken as that one.
+  CharacterReader reader(source, std::min(character_limit, kCharacterLimit));
 
   ScanError error = SkipWhiteSpace(reader);
   if (error != ScanError::kNone) return {0, error};

@@ -716,7 +716,8 @@ TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
   if constexpr (sizeof(std::size_t) < 8) {
     GTEST_SKIP() << "a 32-bit length is always within the bound";
   } else {
-    const std::size_t length = console::angle::kLongestAngleText + 1;
+    const auto length =
+        static_cast<std::size_t>(console::angle::kLongestAngleText + 1);
     void* const memory =
         mmap(nullptr, length, PROT_NONE,
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

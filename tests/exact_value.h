@@ -237,7 +237,7 @@ class ExactValue {
       return false;
     }
     power_of_two_form_ = true;
-    long k = 0;
+    std::int64_t k = 0;
     std::size_t at = 0;
     const bool k_negative = !power.empty() && power[0] == '-';
     if (!power.empty() && (power[0] == '+' || power[0] == '-')) ++at;
@@ -247,7 +247,7 @@ class ExactValue {
       k = k * 10 + (power[at] - '0');
     }
     if (k_negative) k = -k;
-    if (k < -2147483648L || k > 2147483647L) return false;
+    if (k < INT32_MIN || k > INT32_MAX) return false;
     decimal_part_overflows_ = ReachesTwoToThe1024();
     if (decimal_part_overflows_) return true;
 
@@ -255,8 +255,8 @@ class ExactValue {
     if (!NearestIs(std::copysign(m, negative_ ? -1.0 : 1.0))) return false;
     SetExactDouble(magnitude_, std::bit_cast<std::uint64_t>(m));
     if (m == 0.0) return true;
-    const long exponent = std::ilogb(m) + k;
-    long shift = k;
+    const std::int64_t exponent = std::ilogb(m) + k;
+    std::int64_t shift = k;
     if (exponent > 1100) shift = 1100 - std::ilogb(m);
     if (exponent < -1200) shift = -1200 - std::ilogb(m);
     if (shift >= 0) {

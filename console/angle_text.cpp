@@ -1,8 +1,8 @@
 // From the reading steps' characters to a correctly rounded double, in the
 // order of angle_text.h: the parsed value filled step by step, then its
 // rounding. Only a bounded normal form of the digits is kept; std::from_chars
-// (MPFR on x87) rounds it, so the typed text may hold any number of digits
-// and any exponent in the same memory.
+// (MPFR on x87 and where the library lacks it) rounds it, so the typed text
+// may hold any number of digits and any exponent in the same memory.
 #include "console/angle_text.h"
 
 #include <mpfr.h>
@@ -268,8 +268,8 @@ double Signed(bool negative, double magnitude) noexcept {
 }
 
 // One 53-bit MPFR number with the double's exponent range, rounded into the
-// subnormals as a double would be. Called only where double operations do
-// not round once.
+// subnormals as a double would be. Called only where from_chars does not
+// read the angle (kFromCharsReadsAngles).
 [[maybe_unused]] bool ReadWithMpfr(const char* text, bool hexadecimal,
                                    double& magnitude) noexcept {
   const DoubleExponentRange range;
@@ -284,16 +284,20 @@ double Signed(bool negative, double magnitude) noexcept {
 }
 
 // Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
-// value lies outside the double range, above or below.
+// value lies outside the double range, above or below. A template: the
+// from_chars call then depends on its parameter, so it is compiled only
+// where the library has it.
+template <typename Double>
 bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
-                    double& magnitude) noexcept {
-  if constexpr (!kDoubleOperationsRoundOnce) {
+                    Double& magnitude) noexcept {
+  if constexpr (!kFromCharsReadsAngles) {
     return ReadWithMpfr(first, hexadecimal, magnitude);
+  } else {
+    const auto parsed = std::from_chars(
+        first, last, magnitude,
+        hexadecimal ? std::chars_format::hex : std::chars_format::general);
+    return parsed.ec != std::errc::result_out_of_range;
   }
-  const auto parsed = std::from_chars(
-      first, last, magnitude,
-      hexadecimal ? std::chars_format::hex : std::chars_format::general);
-  return parsed.ec != std::errc::result_out_of_range;
 }
 
 // 1. No significant digit: a zero of the text's sign.

@@ -1,13 +1,15 @@
 // How this processor rounds an operation on doubles, and MPFR set up to
 // round exactly as an IEEE double would where the processor does not. The
 // angle's conversion and the circular functions share it, so the two make
-// the same choice from the same test.
+// the same choice from the same test; the angle's conversion also learns
+// here whether the C++ library can read a double from text.
 #ifndef QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 #define QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 
 #include <mpfr.h>
 
 #include <cfloat>
+#include <version>
 
 namespace console {
 
@@ -17,6 +19,19 @@ namespace console {
 // must round once. Code that relies on this also relies on rounding to
 // nearest, ties to even: the program never changes the rounding mode.
 inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
+
+// Whether the C++ library's std::from_chars reads a double: libc++ through
+// version 19 reads integers alone.
+#ifdef __cpp_lib_to_chars
+inline constexpr bool kLibraryReadsDoubles = true;
+#else
+inline constexpr bool kLibraryReadsDoubles = false;
+#endif
+
+// Whether std::from_chars reads the angle's normal form: where the library
+// has it and its result is rounded once. MPFR reads it everywhere else.
+inline constexpr bool kFromCharsReadsAngles =
+    kDoubleOperationsRoundOnce && kLibraryReadsDoubles;
 
 // A double's significand, in bits.
 inline constexpr mpfr_prec_t kDoublePrecision = 53;

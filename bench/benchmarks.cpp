@@ -31,6 +31,7 @@
 
 #include "IntegratedProgram/circular_functions.h"
 #include "console/console.h"
+#include "console/double_rounding.h"
 
 extern char** environ;
 
@@ -107,9 +108,29 @@ void BM_NumberText(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberText);
 
+// The reference reader of a double: the C++ library's from_chars, or where
+// the library has none for doubles (libc++ through version 19), the C
+// library's strtod, a slower reference that no goal was set against. A
+// template, so that the from_chars call is compiled only where it exists.
+template <typename Double = double>
+Double ReferenceRead(const std::string& text, bool hexadecimal) {
+  Double value = 0.0;
+  if constexpr (console::kLibraryReadsDoubles) {
+    const char* const first = text.data() + (hexadecimal ? 2 : 0);  // past 0x
+    std::from_chars(
+        first, text.data() + text.size(), value,
+        hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  } else {
+    value = std::strtod(text.c_str(), nullptr);
+  }
+  return value;
+}
+constexpr const char* kReferenceReader =
+    console::kLibraryReadsDoubles ? "from_chars" : "strtod";
+
 // ConvertAngleText against std::from_chars on angles as people type them
 // (whole and fractional degrees, a few with an exponent), with many more
-// digits than a double holds, and hexadecimal (from_chars skips the 0x).
+// digits than a double holds, and hexadecimal.
 // Typed angles may cost 2.4 times: a digit is taken by a reading step, then
 // kept by the parsed value, where from_chars does both in one loop. Long
 // texts may cost 2.2 times: the same code measures from 1.87 to 2.14 from
@@ -137,17 +158,14 @@ void BM_ConvertAngleText(benchmark::State& state) {
     }
     texts.push_back(text);
   }
-  const std::size_t skip = group == 2 ? 2 : 0;
-  const auto format =
-      group == 2 ? std::chars_format::hex : std::chars_format::general;
+  const bool hexadecimal = group == 2;
   MeasurePair(state, EachOf(texts, console::ConvertAngleText),
-              EachOf(texts, [skip, format](const std::string& text) {
-                double value = 0.0;
-                std::from_chars(text.data() + skip, text.data() + text.size(),
-                                value, format);
-                return value;
+              EachOf(texts, [hexadecimal](const std::string& text) {
+                return ReferenceRead(text, hexadecimal);
               }));
-  Goal(state, std::string("ConvertAngleText / from_chars, ") + kGroups[group],
+  Goal(state,
+       std::string("ConvertAngleText / ") + kReferenceReader + ", " +
+           kGroups[group],
        kGoals[group]);
 }
 BENCHMARK(BM_ConvertAngleText)->DenseRange(0, 2);

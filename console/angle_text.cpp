@@ -1,8 +1,8 @@
 // From the reading steps' characters to a correctly rounded double, in the
 // order of angle_text.h: the parsed value filled step by step, then its
 // rounding. Only a bounded normal form of the digits is kept; std::from_chars
-// (MPFR on x87) rounds it, so the typed text may hold any number of digits
-// and any exponent in the same memory.
+// (MPFR on x87 and where the library lacks it) rounds it, so the typed text
+// may hold any number of digits and any exponent in the same memory.
 #include "console/angle_text.h"
 
 #include <mpfr.h>
@@ -352,17 +352,23 @@ double ScaleWithMpfr(double value, std::int32_t power) noexcept {
 }
 
 // Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
-// value lies outside the double range, above or below. from_chars may round
-// twice on x87, and rounds in the caller's rounding mode.
+// value lies outside the double range, above or below. from_chars reads
+// it where the library has it and the processor rounds once (it would
+// round twice on x87), unless the caller changed the rounding mode, which
+// from_chars would round in. A template: the from_chars call then depends
+// on its parameter, so it is compiled only where the library has it.
+template <typename Double>
 bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
-                    double& magnitude) noexcept {
-  if (!kDoubleOperationsRoundOnce || !RoundsToNearest()) {
-    return ReadWithMpfr(first, hexadecimal, magnitude);
+                    Double& magnitude) noexcept {
+  if constexpr (kFromCharsReadsAngles) {
+    if (RoundsToNearest()) {
+      const auto parsed = std::from_chars(
+          first, last, magnitude,
+          hexadecimal ? std::chars_format::hex : std::chars_format::general);
+      return parsed.ec != std::errc::result_out_of_range;
+    }
   }
-  const auto parsed = std::from_chars(
-      first, last, magnitude,
-      hexadecimal ? std::chars_format::hex : std::chars_format::general);
-  return parsed.ec != std::errc::result_out_of_range;
+  return ReadWithMpfr(first, hexadecimal, magnitude);
 }
 
 // 1. No significant digit: a zero of the text's sign.

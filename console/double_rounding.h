@@ -1,14 +1,17 @@
 // How this processor rounds an operation on doubles, and MPFR set up to
-// round exactly as an IEEE double would. The angle's conversion and the
-// circular functions share it: both round through MPFR where the processor
-// does not round once, and the circular functions evaluate every function
-// value through it on every processor.
+// round exactly as an IEEE double would; and whether the C++ library
+// reads a double from text. The angle's conversion and the circular
+// functions share it: both round through MPFR where the processor does not
+// round once, the circular functions evaluate every function value through
+// it on every processor, and the angle's conversion also where the library
+// cannot read a double or the caller changed the rounding mode.
 #ifndef QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 #define QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 
 #include <mpfr.h>
 
 #include <cfloat>
+#include <version>
 
 namespace console {
 
@@ -29,6 +32,19 @@ inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
   const double tiny = smallest;
   return 1.0 + tiny == 1.0 - tiny;
 }
+
+// Whether the C++ library's std::from_chars reads a double: libc++ through
+// version 19 reads integers alone.
+#ifdef __cpp_lib_to_chars
+inline constexpr bool kLibraryReadsDoubles = true;
+#else
+inline constexpr bool kLibraryReadsDoubles = false;
+#endif
+
+// Whether std::from_chars reads the angle's normal form: where the library
+// has it and its result is rounded once. MPFR reads it everywhere else.
+inline constexpr bool kFromCharsReadsAngles =
+    kDoubleOperationsRoundOnce && kLibraryReadsDoubles;
 
 // A double's significand, in bits.
 inline constexpr mpfr_prec_t kDoublePrecision = 53;

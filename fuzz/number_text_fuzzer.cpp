@@ -1,13 +1,12 @@
 // Any eight bytes as a double: its NumberText must read back to the same bits
 // and have exactly the printed layout (plain for decimal exponents -4 to 5,
 // exponent form otherwise, no trailing zeros, at most 17 digits).
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "console/console.h"
 #include "fuzz/fuzz_check.h"
@@ -106,12 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     CheckFiniteLayout(magnitude);
   }
 
-  // from_chars takes no plus sign; a minus sign it reads itself.
-  double parsed = 1.0;
-  const auto result =
-      std::from_chars(text.data(), text.data() + text.size(), parsed);
-  FUZZ_CHECK(result.ec == std::errc());
-  FUZZ_CHECK(result.ptr == text.data() + text.size());
+  // Read back by the C library's strtod, which every C++ library has and
+  // glibc rounds correctly; the locale stays "C" here.
+  const std::string terminated(text);
+  char* end = nullptr;
+  const double parsed = std::strtod(terminated.c_str(), &end);
+  FUZZ_CHECK(end == terminated.c_str() + terminated.size());
   std::uint64_t value_bits = 0;
   std::uint64_t parsed_bits = 0;
   std::memcpy(&value_bits, &value, sizeof value);

@@ -4,16 +4,16 @@
 // well-formed UTF-8 without white space, ConvertAngleText of the whole input
 // agrees with the reader, and where the input has the simple shape
 // "<keyword> <decimal or 0x text> " the result agrees with independent
-// references (std::from_chars for the angle; for ConvertAngleText, the
+// references (strtod for the angle; for ConvertAngleText, the
 // text's exact value against the midpoints around the result).
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "console/console.h"
 #include "fuzz/fuzz_check.h"
@@ -157,25 +157,20 @@ SimpleKind ClassifySimple(std::string_view text) {
   return hexadecimal ? SimpleKind::kHexadecimal : SimpleKind::kDecimal;
 }
 
-// std::from_chars reads neither a plus sign nor the 0x prefix.
-bool FromCharsReference(std::string_view text, SimpleKind kind, double& value) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
+// The C library's strtod, which every C++ library has and glibc rounds
+// correctly, reads a simple text whole, sign and 0x included (the locale
+// stays "C" here). Out of range it gives an infinity or a zero and says
+// ERANGE (as it does for an inexact subnormal, which is compared).
+bool StrtodReference(std::string_view text, double& value) {
+  const std::string terminated(text);
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(terminated.c_str(), &end);
+  FUZZ_CHECK(end == terminated.c_str() + terminated.size());
+  if (errno == ERANGE && (std::isinf(read) || read == 0.0)) {
+    return false;  // left to the exact value
   }
-  std::chars_format format = std::chars_format::general;
-  if (kind == SimpleKind::kHexadecimal) {
-    text.remove_prefix(2);
-    format = std::chars_format::hex;
-  }
-  double magnitude = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(),
-                                      magnitude, format);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-    return false;  // out of range either way: left to the exact value
-  }
-  value = negative ? -magnitude : magnitude;
+  value = read;
   return true;
 }
 
@@ -278,10 +273,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // nothing more.
   FUZZ_CHECK(source.Consumed() == expected_keyword.size() + number.size() + 2);
   FUZZ_CHECK(keyword == expected_keyword);
-  double from_chars = 0.0;
-  if (FromCharsReference(number, kind, from_chars)) {
+  double reference = 0.0;
+  if (StrtodReference(number, reference)) {
     FUZZ_CHECK(result.stored == 2);
-    FUZZ_CHECK(Bits(angle) == Bits(from_chars));
+    FUZZ_CHECK(Bits(angle) == Bits(reference));
   }
   CheckConversionAgainstExactValue(number);
   return 0;

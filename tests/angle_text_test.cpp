@@ -259,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
 // Rewrites that keep the value: each text of the tables above, rewritten,
 // must give the same double (sign of zero included) or the same error. A
 // decimal text of few significant digits may be converted by one exact
-// operation, the rest through from_chars, so each rewrite is checked once
-// as it is and once with more significant digits than that shortcut takes.
+// operation, the rest through from_chars or MPFR, so each rewrite is checked
+// once as it is and once with more significant digits than that shortcut takes.
 // ---------------------------------------------------------------------------
 
 bool IsDigitOf(char c, bool hexadecimal) {

@@ -713,6 +713,10 @@ TEST(ParsedAngleBuilder, TakesOnlyDigitsOfItsBase) {
 // characters; a longer text is refused before any character is read (here
 // none can be: the memory behind it is not readable).
 TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
+#ifdef QUORVAL_EMULATED
+  // qemu keeps state for every page of the mapping: about two minutes.
+  GTEST_SKIP() << "mapping 2^40 bytes is slow under emulation";
+#endif
   if constexpr (sizeof(std::size_t) < 8) {
     GTEST_SKIP() << "a 32-bit length is always within the bound";
   } else {

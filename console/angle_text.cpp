@@ -354,14 +354,16 @@ double ScaleWithMpfr(double value, std::int32_t power) noexcept {
 // Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
 // value lies outside the double range, above or below. from_chars reads
 // it where the library has it and the processor rounds once (it would
-// round twice on x87), unless the caller changed the rounding mode, which
-// from_chars would round in. A template: the from_chars call then depends
+// round twice on x87); decimal text only while the caller keeps rounding
+// to nearest, since from_chars reads decimal text in the caller's mode
+// (hexadecimal text it rounds with integers: the rounding-mode test holds
+// every toolchain to that). A template: the from_chars call then depends
 // on its parameter, so it is compiled only where the library has it.
 template <typename Double>
 bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
                     Double& magnitude) noexcept {
   if constexpr (kFromCharsReadsAngles) {
-    if (RoundsToNearest()) {
+    if (hexadecimal || RoundsToNearest()) {
       const auto parsed = std::from_chars(
           first, last, magnitude,
           hexadecimal ? std::chars_format::hex : std::chars_format::general);

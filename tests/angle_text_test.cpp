@@ -738,10 +738,13 @@ TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
 // come from integer arithmetic.
 TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
   const char* const kTexts[] = {
-      "0.1",       "-0.1",      "1.1",         "3.3e-5",
-      "123.456",   "7e22",      "0x1.8p-1074", "0.3e1",
-      "1.5p-1075", "2.5p-1075", "-1.5p-1075",  "1p1024",
-      "-1p1024",   "1.1p3",     "1e-320",      "1.7976931348623157e308"};
+      "0.1", "-0.1", "1.1", "3.3e-5", "123.456", "7e22", "0x1.8p-1074", "0.3e1",
+      "1.5p-1075", "2.5p-1075", "-1.5p-1075", "1p1024", "-1p1024", "1.1p3",
+      "1e-320", "1.7976931348623157e308",
+      // Hexadecimal digits past a double's, ties and subnormals among them.
+      "0x1.00000000000008p0", "0x1.000000000000081p0", "-0x1.fffffffffffff9p0",
+      "0x1.8p-1075", "-0x1.7p-1074", "0x1.fffffffffffff8p1023",
+      "0x1.234567890abcdef123p-1030"};
   std::vector<console::AngleConversion> nearest;
   std::vector<std::string> texts;
   for (const char* text : kTexts) {

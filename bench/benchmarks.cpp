@@ -128,7 +128,7 @@ Double ReferenceRead(const std::string& text, bool hexadecimal) {
 constexpr const char* kReferenceReader =
     console::kLibraryReadsDoubles ? "from_chars" : "strtod";
 
-// ConvertAngleText against std::from_chars on angles as people type them
+// ConvertAngleText against the reference reader on angles as people type them
 // (whole and fractional degrees, a few with an exponent), with many more
 // digits than a double holds, and hexadecimal.
 // Typed angles may cost 2.4 times: a digit is taken by a reading step, then

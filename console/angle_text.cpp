@@ -135,18 +135,18 @@ const char* ParsedAngleBuilder::KeepDigits(const char* at,
   char* const kept_digits = buffer_.data();
   const std::size_t kept = hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
   std::size_t count = digit_count_;
+  // One loop for each base's test, each with its test inlined.
+  const auto keep_eights = [&](auto eight_digits) {
+    while (end - at >= 8 && kept - count >= 8 && eight_digits(at)) {
+      std::memcpy(kept_digits + count, at, 8);
+      at += 8;
+      count += 8;
+    }
+  };
   if (hexadecimal) {
-    while (end - at >= 8 && kept - count >= 8 && EightHexDigits(at)) {
-      std::memcpy(kept_digits + count, at, 8);
-      at += 8;
-      count += 8;
-    }
+    keep_eights([](const char* eight) { return EightHexDigits(eight); });
   } else {
-    while (end - at >= 8 && kept - count >= 8 && EightDecimalDigits(at)) {
-      std::memcpy(kept_digits + count, at, 8);
-      at += 8;
-      count += 8;
-    }
+    keep_eights([](const char* eight) { return EightDecimalDigits(eight); });
   }
   const char* const kept_end =
       at + std::min(static_cast<std::size_t>(end - at), kept - count);

@@ -5,7 +5,8 @@
 // reads one; the calculator does not call it. None of them throws; failures
 // come back as results. The conversions of doubles to text and of text to
 // doubles round to nearest, ties to even, whatever the floating-point
-// rounding mode: where a short path relies on the mode, it checks it first.
+// rounding mode: a step that would round in the caller's mode checks the
+// mode first and otherwise takes a way that does not.
 #ifndef QUORVAL_CONSOLE_CONSOLE_H_
 #define QUORVAL_CONSOLE_CONSOLE_H_
 

@@ -639,9 +639,8 @@ static_assert(!std::is_copy_assignable_v<console::angle::ParsedAngle>);
 static_assert(!std::is_constructible_v<console::angle::ParsedAngleBuilder,
                                        console::angle::DigitBuffer&&>);
 template <typename Builder>
-constexpr bool kFinishes = requires(Builder&& builder) {
-  std::forward<Builder>(builder).Finish();
-};
+constexpr bool kFinishes =
+    requires(Builder&& builder) { std::forward<Builder>(builder).Finish(); };
 static_assert(kFinishes<console::angle::ParsedAngleBuilder&>);
 static_assert(!kFinishes<console::angle::ParsedAngleBuilder>);
 

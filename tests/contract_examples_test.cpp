@@ -208,8 +208,8 @@ void ReadExamples(const Comment& comment, std::vector<Example>& examples,
       example.fails = true;
       example.error = ErrorNamed(*comment.enumerator);
       readable = example.error.has_value();
-    } else if (verb == "is" && ParseValue(object)) {
-      example.value = *ParseValue(object);
+    } else if (const auto value = ParseValue(object); verb == "is" && value) {
+      example.value = *value;
     } else if (verb == "fails" || verb == "fail") {
       example.fails = true;
       if (object == "as") {
@@ -374,7 +374,7 @@ TEST(ContractExamples, ManualPageSaysWhatTheCodeDoes) {
       continue;
     }
     auto example = AngleCell(row.cells.at("Angle"));
-    ASSERT_TRUE(example) << row.where << ": " << row.cells.at("Angle");
+    if (!example) FAIL() << row.where << ": " << row.cells.at("Angle");
     for (const std::string& typed : Split(row.cells.at("Typed"), ", ")) {
       example->where = row.where;
       example->text = ExpandZeros(typed);
@@ -399,7 +399,7 @@ TEST(ContractExamples, ManualPageReaderTableIsWhatScanOperandsTakes) {
     double angle = 777.0;
     const auto scanned = console::ScanOperands(source, keyword, angle);
     const auto expected = AngleCell(row.cells.at("Angle"));
-    ASSERT_TRUE(expected) << row.where;
+    if (!expected) FAIL() << row.where;
     if (expected->fails) {
       EXPECT_EQ(scanned.stored, 1) << row.where;
       EXPECT_EQ(angle, 777.0) << row.where;

@@ -1,55 +1,60 @@
-// The angle examples that the contracts and the manual page give, read from
-// where they are written and run, so that an example the code contradicts
-// fails here instead of misleading its reader.
+// The angle examples that the contracts, README.md and the manual page give,
+// read from where they are written and run, so that an example the code
+// contradicts fails here instead of misleading its reader.
 //
 // In the headers' comments an example is a quoted text followed by what it
 // gives: "1.5p3" is 12; "1e400" fails as kOutOfRange; "12e", "12e+" fail.
 // In the enum of angle errors, the quoted texts of an error's comment fail
 // with that error. Every quoted text in those comments must be one of
-// these. In the manual page, every table with the columns Typed and Angle
-// holds examples; one with the column Left unread is what ScanOperands
-// takes from standard input. "<N zeros>" stands for N zeros.
+// these. In README.md's section on angles, each `text` before its first
+// transcript is an angle that converts, and `text` is VALUE gives VALUE.
+// A value is written exactly: as NumberText prints it, as its shortest
+// digits in plain scientific notation ("1e-5"), as its exact decimal value
+// ("9007199254740992"), or as inf, -inf or nan; another text that merely
+// reads as the same double fails. In the manual page, every table with the
+// columns Typed and Angle holds examples, each Angle as the degree line
+// prints it (or infinity, -infinity, not a number, malformed); one with
+// the column Left unread is what ScanOperands takes from standard input,
+// and its Typed is exactly Taken, the one character lost after it and
+// Left unread. "<N zeros>" stands for N zeros.
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "tests/documentation_text.h"
+#include "tests/exact_value.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using console::AngleError;
+using documentation::Lines;
+using documentation::ReadSource;
+using documentation::Split;
+using documentation::Unescaped;
 using test_support::ToBits;
+
+// How strictly an example writes its value: in any exact form, or as the
+// calculator's degree line prints it.
+enum class Form { kExact, kDegreeLine };
 
 struct Example {
   std::string where;  // file and line, for the message
   std::string text;
   bool fails = false;
   std::optional<AngleError> error;  // which one, when it is named
-  double value = 0.0;
+  std::string value;                // as written
+  Form form = Form::kExact;
 };
-
-std::string ReadSource(const std::string& path) {
-  std::ifstream file(std::string(QUORVAL_SOURCE_DIR) + "/" + path);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
 
 // "<N zeros>" becomes N zeros.
 std::string ExpandZeros(std::string text) {
@@ -64,18 +69,98 @@ std::string ExpandZeros(std::string text) {
   return text;
 }
 
-// A value as the examples write it: a number, or inf, -inf, nan in the
-// forms strtod reads, after the punctuation of the sentence around it.
-std::optional<double> ParseValue(std::string token) {
+// The forms a finite value may be written in: NumberText's plain or
+// exponent form, plain scientific notation, a plain decimal.
+const std::regex kNumberForm(R"(-?[0-9]+(\.[0-9]+)?(e[+-]?[0-9]+)?)");
+const std::regex kScientific(R"(-?[1-9](\.[0-9]*[1-9])?e[+-]?[0-9]+)");
+const std::regex kPlainDecimal(R"(-?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?)");
+
+// A value as the examples write it, without the punctuation of the
+// sentence around it; empty when it is neither a number nor a word.
+std::string ValueToken(std::string token) {
   while (!token.empty() && std::string_view(".,;:)").find(token.back()) !=
                                std::string_view::npos) {
     token.pop_back();
   }
-  if (token.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(token.c_str(), &end);
-  if (end != token.c_str() + token.size()) return std::nullopt;
-  return value;
+  const bool word = token == "inf" || token == "-inf" || token == "nan";
+  if (!word && !std::regex_match(token, kNumberForm)) return {};
+  return token;
+}
+
+// A number text taken apart: its sign, its significant digits (no leading
+// or trailing zeros) and the power of ten of the first one.
+struct Digits {
+  bool negative = false;
+  std::string digits;
+  long power = 0;
+  bool operator==(const Digits&) const = default;
+};
+
+Digits DigitsOf(const std::string& text) {
+  Digits parts;
+  parts.negative = text.starts_with('-');
+  const std::size_t start = parts.negative ? 1 : 0;
+  const std::size_t e = text.find('e');
+  const std::string mantissa = text.substr(start, e - start);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::string all = mantissa;
+  if (point < all.size()) all.erase(point, 1);
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return parts;  // zero: no digits
+  parts.power = static_cast<long>(point) - 1 - static_cast<long>(first);
+  if (e != std::string::npos) parts.power += std::stol(text.substr(e + 1));
+  parts.digits = all.substr(first, all.find_last_not_of('0') + 1 - first);
+  return parts;
+}
+
+// Whether a plain decimal text is exactly the double's value.
+bool IsExactValue(const std::string& text, double value) {
+  if (text.starts_with('-') != std::signbit(value)) return false;
+  const std::size_t start = text.starts_with('-') ? 1 : 0;
+  std::string digits = text.substr(start);
+  std::size_t places = 0;
+  if (const std::size_t point = digits.find('.'); point != std::string::npos) {
+    places = digits.size() - point - 1;
+    digits.erase(point, 1);
+  }
+  mpq_t written;
+  mpq_t exact;
+  mpq_init(written);
+  mpq_init(exact);
+  mpz_set_str(mpq_numref(written), digits.c_str(), 10);
+  mpz_ui_pow_ui(mpq_denref(written), 10, places);
+  mpq_canonicalize(written);
+  test_support::SetExactDouble(exact, ToBits(std::fabs(value)));
+  const bool equal = mpq_equal(written, exact) != 0;
+  mpq_clear(written);
+  mpq_clear(exact);
+  return equal;
+}
+
+// Whether `written` is an exact text of `value` in `form`: for the degree
+// line exactly NumberText's (an infinity or a NaN as a word); otherwise
+// also the shortest digits in plain scientific notation, or the exact
+// decimal value. Another text of the same double fails: it would tell a
+// reader a different story about the rounding.
+bool IsWrittenExactly(const std::string& written, double value, Form form) {
+  if (std::isnan(value)) {
+    return written == (form == Form::kDegreeLine ? "not a number" : "nan");
+  }
+  if (std::isinf(value)) {
+    if (form == Form::kDegreeLine) {
+      return written == (value < 0 ? "-infinity" : "infinity");
+    }
+    return written == (value < 0 ? "-inf" : "inf");
+  }
+  const auto printed = console::NumberText(value);
+  const std::string number_text(printed.View());
+  if (written == number_text) return true;
+  if (form == Form::kDegreeLine) return false;
+  if (std::regex_match(written, kScientific)) {
+    return DigitsOf(written) == DigitsOf(number_text);
+  }
+  return std::regex_match(written, kPlainDecimal) &&
+         IsExactValue(written, value);
 }
 
 std::optional<AngleError> ErrorNamed(const std::string& name) {
@@ -198,7 +283,7 @@ void ReadExamples(const Comment& comment, std::vector<Example>& examples,
       if (!joined) break;
     }
 
-    Example example{comment.where, "", false, std::nullopt, 0.0};
+    Example example{comment.where, "", false, std::nullopt, "", Form::kExact};
     std::istringstream rest(text.substr(after));
     std::string verb;
     std::string object;
@@ -208,8 +293,8 @@ void ReadExamples(const Comment& comment, std::vector<Example>& examples,
       example.fails = true;
       example.error = ErrorNamed(*comment.enumerator);
       readable = example.error.has_value();
-    } else if (const auto value = ParseValue(object); verb == "is" && value) {
-      example.value = *value;
+    } else if (verb == "is" && !ValueToken(object).empty()) {
+      example.value = ValueToken(object);
     } else if (verb == "fails" || verb == "fail") {
       example.fails = true;
       if (object == "as") {
@@ -234,55 +319,17 @@ void ReadExamples(const Comment& comment, std::vector<Example>& examples,
 }
 
 // What an Angle cell of the manual page says: "malformed" (and anything
-// after it), "infinity", "-infinity", "not a number", or a number.
-std::optional<Example> AngleCell(const std::string& cell) {
+// after it) or the angle as the degree line prints it, an infinity or a
+// NaN in words.
+Example AngleCell(const std::string& cell) {
   Example example;
-  if (cell.rfind("malformed", 0) == 0) {
+  example.form = Form::kDegreeLine;
+  if (cell.starts_with("malformed")) {
     example.fails = true;
-  } else if (cell == "not a number") {
-    example.value = std::nan("");
-  } else if (const auto value = ParseValue(cell)) {
-    example.value = *value;  // strtod reads infinity and -infinity too
   } else {
-    return std::nullopt;
+    example.value = cell;
   }
   return example;
-}
-
-// The manual page's text as a reader sees it: roff's escapes resolved.
-std::string Unescaped(const std::string& roff) {
-  std::string text;
-  for (std::size_t i = 0; i < roff.size(); ++i) {
-    if (roff[i] != '\\' || i + 1 == roff.size()) {
-      text += roff[i];
-      continue;
-    }
-    const char escape = roff[++i];
-    if (escape == '-') {
-      text += '-';
-    } else if (escape == 'e') {
-      text += '\\';
-    } else if (escape == 'f') {
-      ++i;  // a font change: \fI, \fP, \fB, \fR
-    } else if (escape != '&') {
-      text += '\\';
-      text += escape;
-    }
-  }
-  return text;
-}
-
-std::vector<std::string> Split(const std::string& text,
-                               const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(separator); at != std::string::npos;
-       at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-  parts.push_back(text.substr(start));
-  return parts;
 }
 
 // One row of an examples table, each typed text in its first cell apart.
@@ -338,12 +385,10 @@ void ExpectExample(const Example& example) {
     return;
   }
   ASSERT_EQ(result.error, AngleError::kNone) << shown;
-  if (std::isnan(example.value)) {
-    EXPECT_TRUE(std::isnan(result.value)) << shown;
-  } else {
-    EXPECT_EQ(ToBits(result.value), ToBits(example.value))
-        << shown << " gave " << result.value << ", not " << example.value;
-  }
+  if (example.value.empty()) return;  // an angle that converts, no more
+  EXPECT_TRUE(IsWrittenExactly(example.value, result.value, example.form))
+      << shown << " gave " << console::NumberText(result.value).View()
+      << ", written as " << example.value;
 }
 
 TEST(ContractExamples, HeadersSayWhatTheCodeDoes) {
@@ -373,47 +418,130 @@ TEST(ContractExamples, ManualPageSaysWhatTheCodeDoes) {
         row.cells.contains("Left unread")) {
       continue;
     }
-    auto example = AngleCell(row.cells.at("Angle"));
-    if (!example) FAIL() << row.where << ": " << row.cells.at("Angle");
+    Example example = AngleCell(row.cells.at("Angle"));
     for (const std::string& typed : Split(row.cells.at("Typed"), ", ")) {
-      example->where = row.where;
-      example->text = ExpandZeros(typed);
-      ExpectExample(*example);
+      example.where = row.where;
+      example.text = ExpandZeros(typed);
+      ExpectExample(example);
       any = true;
     }
   }
   EXPECT_TRUE(any) << "no examples table in the manual page";
 }
 
+// The bytes the reader takes for the character that starts `rest`: a
+// well-formed sequence whole; for an ill-formed one its lead byte and
+// every byte read to find that out (up to three more, the last of them
+// the one that did not fit).
+std::size_t CharacterBytes(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  std::size_t length = 1;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  std::size_t taken = 1;
+  while (taken < length && taken < rest.size()) {
+    const auto byte = static_cast<unsigned char>(rest[taken++]);
+    if (byte < low || byte > high) break;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return taken;
+}
+
 // The table of what the reader takes: the calculator reads "cos " and the
-// typed text; the angle must be the table's, and what stays unread too.
+// typed text. The angle must be the table's, and what stays unread too;
+// Taken must convert to that angle, and Typed must be Taken, the one
+// character lost after it (none after a complete inf or nan word or at the
+// end) and Left unread, exactly.
 TEST(ContractExamples, ManualPageReaderTableIsWhatScanOperandsTakes) {
   bool any = false;
   for (const TableRow& row : ManualPageTables()) {
     if (!row.cells.contains("Left unread")) continue;
     const std::string typed = row.cells.at("Typed");
-    const std::string taken = row.cells.at("Taken");
+    const std::string taken =
+        row.cells.at("Taken") == "(nothing)" ? "" : row.cells.at("Taken");
+    const std::string left = row.cells.at("Left unread");
     const std::string input = "cos " + typed;
     test_support::MemorySource source(input);
     std::string keyword;
     double angle = 777.0;
     const auto scanned = console::ScanOperands(source, keyword, angle);
-    const auto expected = AngleCell(row.cells.at("Angle"));
-    if (!expected) FAIL() << row.where;
-    if (expected->fails) {
+    Example expected = AngleCell(row.cells.at("Angle"));
+    if (expected.fails) {
       EXPECT_EQ(scanned.stored, 1) << row.where;
       EXPECT_EQ(angle, 777.0) << row.where;
-    } else if (std::isnan(expected->value)) {
-      EXPECT_TRUE(std::isnan(angle)) << row.where;
     } else {
-      EXPECT_EQ(ToBits(angle), ToBits(expected->value)) << row.where;
+      EXPECT_TRUE(IsWrittenExactly(expected.value, angle, Form::kDegreeLine))
+          << row.where << ": read " << console::NumberText(angle).View();
     }
-    EXPECT_EQ(source.rest(), row.cells.at("Left unread")) << row.where;
-    EXPECT_EQ(typed.rfind(taken == "(nothing)" ? "" : taken, 0), 0U)
-        << row.where;
+    EXPECT_EQ(source.rest(), left) << row.where;
+
+    expected.where = row.where + " (Taken)";
+    expected.text = taken;
+    ExpectExample(expected);
+    ASSERT_TRUE(typed.starts_with(taken)) << row.where;
+    const std::string_view after = std::string_view(typed).substr(taken.size());
+    const auto word = console::ConvertAngleText(taken);
+    const bool complete_word =
+        word.error == AngleError::kNone && !std::isfinite(word.value);
+    const std::size_t lost =
+        after.empty() || complete_word ? 0 : CharacterBytes(after);
+    EXPECT_EQ(taken + std::string(after.substr(0, lost)) + left, typed)
+        << row.where << ": Taken, the character lost and Left unread";
     any = true;
   }
   EXPECT_TRUE(any) << "no reader table in the manual page";
+}
+
+// README.md's section on angles, up to its first transcript: each `text` is
+// an angle that converts, and "`text` is VALUE" gives exactly VALUE.
+TEST(ContractExamples, ReadmeSaysWhatTheCodeDoes) {
+  const std::vector<std::string> lines = Lines(ReadSource("README.md"));
+  std::string section;
+  std::size_t first_line = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (first_line == 0) {
+      if (lines[n] == "## Angles") first_line = n + 1;
+      continue;
+    }
+    if (lines[n].starts_with("```") || lines[n].starts_with("#")) break;
+    section += lines[n] + " ";
+  }
+  const std::string where =
+      "README.md:" + std::to_string(first_line) + " (## Angles)";
+  std::size_t count = 0;
+  for (std::size_t at = section.find('`'); at != std::string::npos;
+       at = section.find('`', at)) {
+    const std::size_t close = section.find('`', at + 1);
+    ASSERT_NE(close, std::string::npos) << where << ": unclosed `";
+    Example example{where, section.substr(at + 1, close - at - 1),
+                    false, std::nullopt,
+                    "",    Form::kExact};
+    std::istringstream rest(section.substr(close + 1));
+    std::string verb;
+    std::string object;
+    rest >> verb >> object;
+    if (verb == "is") {
+      example.value = ValueToken(object);
+      EXPECT_FALSE(example.value.empty())
+          << where << ": `" << example.text << "` is " << object;
+    }
+    ExpectExample(example);
+    ++count;
+    at = close + 1;
+  }
+  EXPECT_GT(count, 0U) << "no angle examples in README.md";
 }
 
 }  // namespace

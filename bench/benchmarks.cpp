@@ -110,7 +110,8 @@ BENCHMARK(BM_NumberText);
 
 // The reference reader of a double: the C++ library's from_chars, or where
 // the library has none for doubles (libc++ through version 19), the C
-// library's strtod, a slower reference that no goal was set against. A
+// library's strtod, a slower reference held to the same limits, which were
+// set against from_chars. A
 // template, so that the from_chars call is compiled only where it exists.
 template <typename Double = double>
 Double ReferenceRead(const std::string& text, bool hexadecimal) {

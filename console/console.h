@@ -175,14 +175,21 @@ struct [[nodiscard]] AngleConversion {
   AngleError error = AngleError::kNone;
 };
 
+// The examples in these comments run as tests, read from here by
+// tests/contract_examples_test.cpp: write "1.5p3" is 12, the value as
+// NumberText prints it (or its shortest digits as 1.2e1, or its exact
+// decimal value), or "1e400" fails as kOutOfRange.
+//
 // Converts an angle's number text to a double, as ScanOperands converts the
 // angle it reads, for any number of digits:
 // - decimal with an optional e exponent: "-2.5" is -2.5, ".5" is 0.5, "1e2"
 //   is 100; and 0x hexadecimal with a required binary exponent: "0x1.8p1"
-//   is 3. Both give the nearest double, ties to even: "9007199254740993" is
-//   9007199254740992. A value that rounds to 2^1024 or more fails as
-//   kOutOfRange; one that rounds to zero is a zero of the text's sign:
-//   "-1e-400" is -0.
+//   is 3. Both give the double nearest to the text's value, ties to even,
+//   "9007199254740993" is 9007199254740992, except that a decimal exponent
+//   counts only up to the cap below: the nearest double is then that to
+//   the text with its exponent so read. A value that rounds to 2^1024 or
+//   more fails as kOutOfRange; one that rounds to zero is a zero of the
+//   text's sign: "-1e-400" is -0.
 // - a decimal times a power of two after a lower-case p, the integer after
 //   it a 32-bit one: "1.5p3" is 12. The decimal part is rounded to a double
 //   first (and fails as kOutOfRange where that rounds to 2^1024 or more),
@@ -196,8 +203,11 @@ struct [[nodiscard]] AngleConversion {
 // after the p of the power-of-two form takes none. A decimal exponent's
 // digits count only while its magnitude is below 10000 (later ones are
 // ignored): "1e0000000000000000005" is 100000, "1e1000000" fails as
-// kOutOfRange. The mantissa's digits still count in full, so
-// "0.<10004 zeros>1e1000000" is 1e-5. The text must be exactly what
+// kOutOfRange. That is the input rule, kept although it changes the value
+// of a long text whose mantissa's digits, which still count in full, bring
+// such an exponent back into range: "0.<10004 zeros>1e1000000" is 1e-5
+// (its value is 10^989995), "0.<200000 zeros>1e200005" is 0 and
+// "1<200000 zeros>e-200005" fails as kOutOfRange. The text must be exactly what
 // ScanOperands' reading steps would take as the angle: a text they would
 // end early fails as kStrayCharacters. Does not throw; its memory does not
 // grow with the text.

@@ -4,7 +4,8 @@
 // functions share it: both round through MPFR where the processor does not
 // round once, the circular functions evaluate every function value through
 // it on every processor, and the angle's conversion also where the library
-// cannot read a double or the caller changed the rounding mode.
+// cannot read a double, or for decimal text where the caller changed the
+// rounding mode.
 #ifndef QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 #define QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
 
@@ -41,8 +42,10 @@ inline constexpr bool kLibraryReadsDoubles = true;
 inline constexpr bool kLibraryReadsDoubles = false;
 #endif
 
-// Whether std::from_chars reads the angle's normal form: where the library
-// has it and its result is rounded once. MPFR reads it everywhere else.
+// Whether std::from_chars may read the angle's normal form: where the
+// library has it and its result is rounded once. There it reads hexadecimal
+// text always, and decimal text while the caller keeps rounding to
+// nearest; MPFR reads the rest.
 inline constexpr bool kFromCharsReadsAngles =
     kDoubleOperationsRoundOnce && kLibraryReadsDoubles;
 

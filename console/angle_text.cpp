@@ -239,16 +239,20 @@ void ParsedAngleBuilder::Underscore() noexcept {
   after_digit_ = false;
 }
 
-// The rules of the number's form that no step can check alone, first
-// broken first: the underscores, a word left incomplete, the digits, the
-// exponent letter and what must follow it.
+// The rules of the number's form that no step can check alone, checked in
+// this fixed order, not in the order the text breaks them: a partial word
+// before a complete one, characters handed over as digits that are none, the
+// underscores (one still waiting for a digit at the end among them), a word
+// left incomplete, the digits, the exponent letter and what must follow it.
 AngleError ParsedAngleBuilder::Verdict() const noexcept {
   // "ninf" holds the first letter of nan before a complete inf.
   if (parsed_.kind != ParsedAngle::Kind::kNumber) {
     return partial_word_ ? AngleError::kStrayCharacters : AngleError::kNone;
   }
   if (stray_digit_) return AngleError::kStrayCharacters;
-  if (!underscores_between_digits_) return AngleError::kMisplacedUnderscore;
+  if (!underscores_between_digits_ || after_underscore_) {
+    return AngleError::kMisplacedUnderscore;
+  }
   if (partial_word_) return AngleError::kStrayCharacters;
   if (!any_mantissa_digit_) return AngleError::kNoDigits;
   if (exponent_letter_ == 'P' && !parsed_.hexadecimal) {
@@ -280,7 +284,6 @@ std::int64_t ParsedAngleBuilder::SignedExponent() const noexcept {
 // form. Only parsed_ is written, from the other fields, so a second call
 // gives the same value.
 const ParsedAngle& ParsedAngleBuilder::Finish() & noexcept {
-  NotDigit();  // settles a trailing underscore
   parsed_.digits = KeptDigits(buffer_, digit_count_);
   parsed_.error = Verdict();
   if (parsed_.error != AngleError::kNone) return parsed_;
@@ -304,6 +307,37 @@ namespace {
 // are the powers of ten up to 10^22.
 constexpr std::size_t kExactDigits = 15;
 constexpr std::int64_t kExactPowerOfTen = 22;
+// The short path reads the kept digits as the whole number: it may, since
+// digits are dropped only once kKeptDecimalDigits are kept, more than it
+// takes.
+static_assert(kKeptDecimalDigits > kExactDigits,
+              "a number the short path takes has had no digit dropped");
+
+// Where a number's first digit stands at or past these powers, its outcome
+// is certain without reading it: 2^1024 or more, or less than 2^-1075 (half
+// the smallest subnormal), which rounds to zero. A hexadecimal first digit
+// at 2^p gives a value in [2^p, 2^(p + 4)); a decimal one at 10^p one in
+// [10^p, 10^(p + 1)), where 10^p is at least 8^p = 2^(3p) for p >= 0 and
+// at most that for p <= 0.
+using DoubleLimits = std::numeric_limits<double>;
+constexpr std::int64_t kPastLargest = DoubleLimits::max_exponent;
+constexpr std::int64_t kBelowHalfSmallest =
+    DoubleLimits::min_exponent - DoubleLimits::digits - 1;
+static_assert(kPastLargest == 1024 && kBelowHalfSmallest == -1075,
+              "2^1024 is the first power of two past the largest double, "
+              "2^-1075 half the smallest subnormal");
+constexpr std::int64_t kHexOverflowPower = kPastLargest;
+constexpr std::int64_t kHexZeroPower = kBelowHalfSmallest - 4;
+constexpr std::int64_t kDecimalOverflowPower = (kPastLargest + 2) / 3;
+constexpr std::int64_t kDecimalZeroPower = -((-kBelowHalfSmallest + 2) / 3) - 1;
+static_assert(kHexZeroPower + 4 <= kBelowHalfSmallest,
+              "a hexadecimal first digit at 2^kHexZeroPower or below gives "
+              "less than 2^-1075");
+static_assert(3 * kDecimalOverflowPower >= kPastLargest &&
+                  3 * (kDecimalZeroPower + 1) <= kBelowHalfSmallest,
+              "a decimal first digit at 10^kDecimalOverflowPower or above "
+              "gives 2^1024 or more, one at 10^kDecimalZeroPower or below "
+              "less than 2^-1075");
 constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -312,8 +346,10 @@ constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, std::tuple_size_v<DigitBuffer> + 32>;
 static_assert(std::tuple_size_v<NormalForm> >=
-              kKeptDecimalDigits + 1 + 1 +
-                  std::numeric_limits<std::int64_t>::digits10 + 2 + 1);
+                  kKeptDecimalDigits + 1 + 1 +
+                      std::numeric_limits<std::int64_t>::digits10 + 2 + 1,
+              "the normal form holds the kept digits, a final 1, the "
+              "letter, any 64-bit power with its sign, and the NUL");
 
 // The sign goes on a magnitude (its sign bit clear) as a bit, not a
 // branch: it is the least predictable part of a typed angle.
@@ -411,13 +447,15 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   std::int64_t power = 0;
   if (parsed.hexadecimal) {
     leading = parsed.Power() + 4 * (count - 1);
-    if (leading > 1100) return {0.0, AngleError::kOutOfRange};
-    if (leading < -1200) return zero;
+    if (leading >= kHexOverflowPower) return {0.0, AngleError::kOutOfRange};
+    if (leading <= kHexZeroPower) return zero;
     power = parsed.Power() - (parsed.dropped_nonzero ? 4 : 0);
   } else {
     leading = parsed.Power() + count - 1;
-    if (leading > 400) return {0.0, AngleError::kOutOfRange};
-    if (leading < -400) return zero;
+    if (leading >= kDecimalOverflowPower) {
+      return {0.0, AngleError::kOutOfRange};
+    }
+    if (leading <= kDecimalZeroPower) return zero;
     power = parsed.Power() - (parsed.dropped_nonzero ? 1 : 0);
   }
 

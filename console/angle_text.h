@@ -2,7 +2,11 @@
 // alone decide which characters form the number text; the parsed value
 // they fill as they take characters; and the rounding of that value. The
 // parsed value stands before the steps only because they call its builder.
-// Shared by ScanOperands and ConvertAngleText; not for main.
+// Shared by ScanOperands and ConvertAngleText; not for main. The examples
+// in these comments run as tests, read from here by
+// tests/contract_examples_test.cpp: write "1.5p3" is 12, the value as
+// NumberText prints it (or its shortest digits as 1.2e1, or its exact
+// decimal value), or "1e400" fails as kOutOfRange.
 #ifndef QUORVAL_CONSOLE_ANGLE_TEXT_H_
 #define QUORVAL_CONSOLE_ANGLE_TEXT_H_
 
@@ -66,38 +70,52 @@ inline constexpr CharacterSet kHexDigitsOnly("0123456789abcdefABCDEF");
 // longer one fails as kTooLong before a character is read. ScanOperands
 // reads far fewer characters in one call.
 inline constexpr std::uint64_t kLongestAngleText = std::uint64_t{1} << 40;
-static_assert(kCharacterLimit < kLongestAngleText);
+static_assert(kCharacterLimit < kLongestAngleText,
+              "every text ScanOperands reads is short enough to count");
 
 // Whether a text of `length` characters is longer than kLongestAngleText;
 // a length of 32 bits never is.
 template <typename Length>
 [[nodiscard]] constexpr bool TooLongForArithmetic(Length length) noexcept {
   if constexpr (std::numeric_limits<Length>::digits < 41) {
-    static_assert(std::numeric_limits<Length>::max() < kLongestAngleText);
+    static_assert(std::numeric_limits<Length>::max() < kLongestAngleText,
+                  "a length of this type is never too long to count");
     return false;
   } else {
     return length > kLongestAngleText;
   }
 }
 
-// Decimal: 767 significant digits decide any rounding between doubles; more
-// are kept, and a final 1 stands for whatever nonzero digits were dropped.
+// Decimal: a halfway point between two doubles has at most 768
+// significant digits ((2^53 - 1) * 2^-1075 has that many), so a text's
+// first 768 digits and whether a nonzero one follows decide its rounding;
+// more are kept, and a final 1 stands for whatever nonzero digits were
+// dropped.
 inline constexpr std::size_t kKeptDecimalDigits = 800;
-static_assert(kKeptDecimalDigits >= 767);
+static_assert(kKeptDecimalDigits >= 768,
+              "the kept digits reach past every halfway point's last digit");
 // Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
 inline constexpr std::size_t kKeptHexDigits = 16;
-static_assert(4 * (kKeptHexDigits - 1) + 1 >= 53 + 1);
+static_assert(4 * (kKeptHexDigits - 1) + 1 >= 53 + 1,
+              "the kept hexadecimal digits hold a significand and a guard "
+              "bit");
 // A decimal exponent's digits are accumulated only while its magnitude is
 // below this value; later digits are ignored, so "1e0000000000000000005"
-// is 100000 and "1e1000000" fails as kOutOfRange, read as 1e10000. The
-// mantissa's digits still move the power, so "0.<10004 zeros>1e1000000" is
-// 1e-5 and "1<10004 zeros>e-1000000" is 10000.
+// is 100000 and "1e1000000" fails as kOutOfRange, read as 1e10000. This is
+// the input rule, and it changes values on purpose: the mantissa's digits
+// still move the power, so a long text can bring a capped exponent back
+// into range and then reads as another number than it is:
+// "0.<10004 zeros>1e1000000" is 1e-5 (its value is 10^989995) and
+// "1<10004 zeros>e-1000000" is 10000. Rounding gives the double nearest to
+// the text as so read.
 inline constexpr std::int64_t kDecimalExponentCap = 10000;
-// A binary exponent saturates beyond what the digit places of the longest
-// text can bring back, so the result is already certain to overflow or
-// vanish there.
+// A binary exponent, unlike a decimal one, only saturates where the
+// outcome is already certain: beyond what the digit places of the longest
+// text can bring back, so the result overflows or vanishes there anyway.
 inline constexpr std::int64_t kBinaryExponentCap = std::int64_t{1} << 48;
-static_assert(kBinaryExponentCap - 4 * std::int64_t{kLongestAngleText} > 2000);
+static_assert(kBinaryExponentCap - 4 * std::int64_t{kLongestAngleText} > 2000,
+              "a saturated binary exponent stays more than 2000 binary "
+              "places past the double range, whatever the digits' places");
 // The integer after the p of the power-of-two form is a 32-bit one; its
 // magnitude stops growing just past that range.
 inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
@@ -106,8 +124,11 @@ inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
 // inside 64 bits, so rounding adds to it without overflow.
 inline constexpr std::int64_t kLargestPower =
     4 * std::int64_t{kLongestAngleText} + 10 * kBinaryExponentCap;
-static_assert(kLargestPower < std::numeric_limits<std::int64_t>::max() / 4);
-static_assert(kBinaryExponentCap > kDecimalExponentCap);
+static_assert(kLargestPower < std::numeric_limits<std::int64_t>::max() / 4,
+              "rounding can add to the power without overflow");
+static_assert(kBinaryExponentCap > kDecimalExponentCap,
+              "kLargestPower, counted with the binary cap, bounds the "
+              "decimal power too");
 
 // Room for the kept digits. It lives outside the builder, which then holds
 // scalars only, and a compiler can keep those in registers as the digits
@@ -144,7 +165,10 @@ struct ParsedAngle {
   ParsedAngle(const ParsedAngle&) = delete;
   ParsedAngle& operator=(const ParsedAngle&) = delete;
 
-  AngleError error = AngleError::kNone;  // the first rule the text broke
+  // The rule the text broke; where it broke several, the one that the
+  // builder's verdict checks first, whichever comes first in the text:
+  // "in_5" fails as kMisplacedUnderscore, not for its partial word.
+  AngleError error = AngleError::kNone;
   Kind kind = Kind::kNumber;
   bool negative = false;
   bool hexadecimal = false;
@@ -248,68 +272,71 @@ struct Run {
 //   Run TakeRun(const CharacterSet&): the next piece of the run of
 //     characters in the set (perhaps empty), complete at the run's end.
 template <typename Characters>
-void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
+void ReadAngleText(Characters& text, ParsedAngleBuilder& builder) {
   // 1. The not-a-number word; complete, it ends the text.
   if (text.Take(kLetterN) != '\0') {
     if (text.Take(kLetterA) != '\0' && text.Take(kLetterN) != '\0') {
-      parsed.NotANumber();
+      builder.NotANumber();
       return;
     }
-    parsed.PartialWord();
+    builder.PartialWord();
   }
   // 2. Sign.
-  if (const char sign = text.Take(kSigns)) parsed.Sign(sign);
+  if (const char sign = text.Take(kSigns)) builder.Sign(sign);
   // 3. The infinity word; of the word infinity only inf is taken.
   if (text.Take(kLetterI) != '\0') {
     if (text.Take(kLetterN) != '\0' && text.Take(kLetterF) != '\0') {
-      parsed.Infinity();
+      builder.Infinity();
       return;
     }
-    parsed.PartialWord();
+    builder.PartialWord();
   }
   // 4. Prefix: 0x makes the text hexadecimal; a lone 0 stays as a digit.
   bool hexadecimal = false;
   if (text.Take(kZero) != '\0') {
     hexadecimal = text.Take(kLetterX) != '\0';
     if (hexadecimal) {
-      parsed.HexadecimalPrefix();
+      builder.HexadecimalPrefix();
     } else {
-      parsed.MantissaDigits("0");
+      builder.MantissaDigits("0");
     }
   }
   const CharacterSet& digits = hexadecimal ? kHexDigits : kDecimalDigits;
   // 5. Digits.
   for (Run run; !run.complete;) {
     run = text.TakeRun(digits);
-    parsed.MantissaDigits(run.characters);
+    builder.MantissaDigits(run.characters);
   }
   // 6. Point and fraction digits.
   if (text.Take(kPoint) != '\0') {
-    parsed.Point();
+    builder.Point();
     for (Run run; !run.complete;) {
       run = text.TakeRun(digits);
-      parsed.MantissaDigits(run.characters);
+      builder.MantissaDigits(run.characters);
     }
   }
   // 7. Exponent letter, sign and digits.
   if (const char letter = text.Take(hexadecimal ? kHexExponentLetters
                                                 : kDecimalExponentLetters)) {
-    parsed.ExponentLetter(letter);
-    if (const char sign = text.Take(kSigns)) parsed.ExponentSign(sign);
+    builder.ExponentLetter(letter);
+    if (const char sign = text.Take(kSigns)) builder.ExponentSign(sign);
     for (Run run; !run.complete;) {
       run = text.TakeRun(kDecimalDigits);
-      parsed.ExponentDigits(run.characters);
+      builder.ExponentDigits(run.characters);
     }
   }
 }
 
 // The double nearest to the parsed value (ties to even; in the power-of-two
 // form, the two roundings described there), or the error the text or its
-// size gives, whatever the caller's rounding mode. The digits never outgrow
+// size gives, whatever the caller's rounding mode. The parsed value holds
+// a decimal exponent as kDecimalExponentCap lets it through, so this is
+// the double nearest to the text as so read. The digits never outgrow
 // the room rounding has for them, and the power never exceeds
 // kLargestPower: their types admit no more. The same value always gives
-// the same result, and no state outlives the call (where MPFR reads the
-// digits, its exponent range is set for the call and given back).
+// the same result. Of shared state, where MPFR reads the digits its
+// exponent range is set for the call and given back; the sticky flags, MPFR's
+// and the floating-point exceptions', may be left raised.
 [[nodiscard]] AngleConversion RoundParsedAngle(
     const ParsedAngle& parsed) noexcept;
 
@@ -318,9 +345,9 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& parsed) {
 template <typename Characters>
 [[nodiscard]] AngleConversion ReadAndRound(Characters& text) {
   DigitBuffer digits;
-  ParsedAngleBuilder parsed(digits);
-  ReadAngleText(text, parsed);
-  return RoundParsedAngle(parsed.Finish());
+  ParsedAngleBuilder builder(digits);
+  ReadAngleText(text, builder);
+  return RoundParsedAngle(builder.Finish());
 }
 
 }  // namespace console::angle

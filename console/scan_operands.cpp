@@ -35,23 +35,25 @@ namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-enum class CharStatus { kCharacter, kEnd, kFailed };
-
-// UTF-8 decoding over a byte source, with one character of look-ahead.
+// UTF-8 decoding over a byte source, with one character of look-ahead. Each
+// step tells what it got as a ScanError: kNone for a byte or a character,
+// kEndOfInput, or kReadFailed.
 class CharacterReader {
  public:
   CharacterReader(ByteSource& source, std::size_t limit) noexcept
       : source_(source), limit_(limit) {}
 
-  CharStatus Next(char32_t& character) {
+  // The next character (kNone), or why there is none: kEndOfInput at the
+  // end of input or past the limit, kReadFailed after a failed read.
+  ScanError Next(char32_t& character) {
     if (given_back_) {
       given_back_ = false;
       character = last_;
-      return CharStatus::kCharacter;
+      return ScanError::kNone;
     }
-    if (taken_ >= limit_) return CharStatus::kEnd;
-    const CharStatus status = Decode(character);
-    if (status == CharStatus::kCharacter) {
+    if (taken_ >= limit_) return ScanError::kEndOfInput;
+    const ScanError status = Decode(character);
+    if (status == ScanError::kNone) {
       ++taken_;
       last_ = character;
     }
@@ -62,26 +64,26 @@ class CharacterReader {
   void GiveBack() noexcept { given_back_ = true; }
 
  private:
-  CharStatus NextByte(unsigned char& byte) {
+  ScanError NextByte(unsigned char& byte) {
     if (pending_count_ > 0) {
       byte = pending_[0];
       for (std::size_t i = 1; i < pending_count_; ++i) {
         pending_[i - 1] = pending_[i];
       }
       --pending_count_;
-      return CharStatus::kCharacter;
+      return ScanError::kNone;
     }
-    if (ended_) return CharStatus::kEnd;
+    if (ended_) return ScanError::kEndOfInput;
     switch (source_.ReadByte(byte)) {
       case ByteStatus::kByte:
-        return CharStatus::kCharacter;
+        return ScanError::kNone;
       case ByteStatus::kEndOfInput:
         ended_ = true;
-        return CharStatus::kEnd;
+        return ScanError::kEndOfInput;
       case ByteStatus::kFailed:
         break;
     }
-    return CharStatus::kFailed;
+    return ScanError::kReadFailed;
   }
 
   // Bytes read past an ill-formed lead byte are decoded afresh, in order,
@@ -116,28 +118,28 @@ class CharacterReader {
     return true;
   }
 
-  CharStatus Decode(char32_t& character) {
+  ScanError Decode(char32_t& character) {
     unsigned char lead = 0;
-    const CharStatus status = NextByte(lead);
-    if (status != CharStatus::kCharacter) return status;
+    const ScanError status = NextByte(lead);
+    if (status != ScanError::kNone) return status;
     if (lead < 0x80) {
       character = lead;
-      return CharStatus::kCharacter;
+      return ScanError::kNone;
     }
     character = kReplacementCharacter;
     std::size_t length = 0;
     unsigned char low = 0;
     unsigned char high = 0;
-    if (!LeadByteRange(lead, length, low, high)) return CharStatus::kCharacter;
+    if (!LeadByteRange(lead, length, low, high)) return ScanError::kNone;
 
     unsigned char tail[3] = {};
     std::size_t tail_count = 0;
     char32_t code_point = lead & (0xFFu >> (length + 1));
     for (std::size_t i = 1; i < length; ++i) {
       unsigned char byte = 0;
-      const CharStatus next = NextByte(byte);
-      if (next == CharStatus::kFailed) return next;
-      if (next == CharStatus::kEnd) break;
+      const ScanError next = NextByte(byte);
+      if (next == ScanError::kReadFailed) return next;
+      if (next == ScanError::kEndOfInput) break;
       tail[tail_count++] = byte;
       if (byte < low || byte > high) break;
       code_point = (code_point << 6) | (byte & 0x3Fu);
@@ -145,11 +147,11 @@ class CharacterReader {
       high = 0xBF;
       if (i + 1 == length) {
         character = code_point;
-        return CharStatus::kCharacter;
+        return ScanError::kNone;
       }
     }
     PutBack(tail, tail_count);
-    return CharStatus::kCharacter;  // U+FFFD for the lead byte alone
+    return ScanError::kNone;  // U+FFFD for the lead byte alone
   }
 
   ByteSource& source_;
@@ -217,14 +219,8 @@ bool TryAppend(std::string& text, char32_t c) noexcept {
 ScanError SkipWhiteSpace(CharacterReader& reader) {
   char32_t c = 0;
   for (;;) {
-    switch (reader.Next(c)) {
-      case CharStatus::kEnd:
-        return ScanError::kEndOfInput;
-      case CharStatus::kFailed:
-        return ScanError::kReadFailed;
-      case CharStatus::kCharacter:
-        break;
-    }
+    const ScanError error = reader.Next(c);
+    if (error != ScanError::kNone) return error;
     if (!IsWhiteSpace(c)) {
       reader.GiveBack();
       return ScanError::kNone;
@@ -232,17 +228,13 @@ ScanError SkipWhiteSpace(CharacterReader& reader) {
   }
 }
 
+// The end of input ends the keyword normally.
 ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) {
   char32_t c = 0;
   for (;;) {
-    switch (reader.Next(c)) {
-      case CharStatus::kEnd:
-        return ScanError::kNone;
-      case CharStatus::kFailed:
-        return ScanError::kReadFailed;
-      case CharStatus::kCharacter:
-        break;
-    }
+    const ScanError error = reader.Next(c);
+    if (error == ScanError::kEndOfInput) return ScanError::kNone;
+    if (error != ScanError::kNone) return error;
     if (IsWhiteSpace(c)) {
       reader.GiveBack();
       return ScanError::kNone;
@@ -262,15 +254,9 @@ class InputCharacters {
   char Take(const angle::CharacterSet& set) {
     if (error_ != ScanError::kNone) return '\0';
     char32_t c = 0;
-    switch (reader_.Next(c)) {
-      case CharStatus::kEnd:
-        return '\0';
-      case CharStatus::kFailed:
-        error_ = ScanError::kReadFailed;
-        return '\0';
-      case CharStatus::kCharacter:
-        break;
-    }
+    const ScanError error = reader_.Next(c);
+    if (error == ScanError::kReadFailed) error_ = error;
+    if (error != ScanError::kNone) return '\0';
     if (!set.Contains(c)) {
       reader_.GiveBack();
       return '\0';

@@ -612,7 +612,8 @@ TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
 // kept digits, and however long the text, it keeps no more than that.
 static_assert(
     !std::is_constructible_v<console::angle::KeptDigits,
-                             const console::angle::DigitBuffer&, std::size_t>);
+                             const console::angle::DigitBuffer&, std::size_t>,
+    "only the builder makes kept digits from a buffer");
 
 TEST(ParsedAngleBuilder, KeepsNoMoreDigitsThanRoundingHasRoomFor) {
   for (const bool hexadecimal : {false, true}) {
@@ -634,15 +635,20 @@ TEST(ParsedAngleBuilder, KeepsNoMoreDigitsThanRoundingHasRoomFor) {
 // A parsed value views its builder's buffer: it cannot be copied out, a
 // builder takes no temporary buffer, and a temporary builder gives no
 // parsed value to hold on to.
-static_assert(!std::is_copy_constructible_v<console::angle::ParsedAngle>);
-static_assert(!std::is_copy_assignable_v<console::angle::ParsedAngle>);
+static_assert(!std::is_copy_constructible_v<console::angle::ParsedAngle>,
+              "a parsed value cannot be copied out of its builder");
+static_assert(!std::is_copy_assignable_v<console::angle::ParsedAngle>,
+              "a parsed value cannot be assigned out of its builder");
 static_assert(!std::is_constructible_v<console::angle::ParsedAngleBuilder,
-                                       console::angle::DigitBuffer&&>);
+                                       console::angle::DigitBuffer&&>,
+              "a builder takes no temporary buffer");
 template <typename Builder>
 constexpr bool kFinishes =
     requires(Builder&& builder) { std::forward<Builder>(builder).Finish(); };
-static_assert(kFinishes<console::angle::ParsedAngleBuilder&>);
-static_assert(!kFinishes<console::angle::ParsedAngleBuilder>);
+static_assert(kFinishes<console::angle::ParsedAngleBuilder&>,
+              "a builder held by name gives its parsed value");
+static_assert(!kFinishes<console::angle::ParsedAngleBuilder>,
+              "a temporary builder gives no parsed value to hold on to");
 
 // Finish derives the value afresh each time: a second call must not scale
 // a hexadecimal power again or add the exponent twice.

@@ -3,9 +3,10 @@
 // destinations change only when an operand is stored, a stored keyword is
 // well-formed UTF-8 without white space, ConvertAngleText of the whole input
 // agrees with the reader, and where the input has the simple shape
-// "<keyword> <decimal or 0x text> " the result agrees with independent
-// references (strtod for the angle; for ConvertAngleText, the
-// text's exact value against the midpoints around the result).
+// "<keyword> <decimal, 0x or power-of-two text> " the result agrees with
+// independent references (strtod for a decimal or 0x angle; for
+// ConvertAngleText, the text's exact value against the midpoints around
+// the result, which for the power-of-two form means its two roundings).
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -117,13 +118,15 @@ bool HasAsciiWhiteSpace(std::string_view text) {
   return false;
 }
 
-// The simple number texts both references read the same way as the
+// The simple number texts the references read the same way as the
 // calculator: no underscores, no words, and an exponent of a few digits so
 // that no saturation rule comes into play.
-//   decimal:      [+-]? digits [. digits]? ([eE] [+-]? 1-4 digits)?
-//   hexadecimal:  [+-]? 0[xX] hexdigits [. hexdigits]? [pP] [+-]? 1-6 digits
-// (a mantissa may also be ".5" or "5.").
-enum class SimpleKind { kNone, kDecimal, kHexadecimal };
+//   decimal:       [+-]? digits [. digits]? ([eE] [+-]? 1-4 digits)?
+//   hexadecimal:   [+-]? 0[xX] hexdigits [. hexdigits]? [pP] [+-]? 1-6 digits
+//   power of two:  [+-]? digits [. digits]? p [+-]? 1-10 digits, a 32-bit k
+// (a mantissa may also be ".5" or "5."). strtod reads the first two; the
+// exact value reads all three.
+enum class SimpleKind { kNone, kDecimal, kHexadecimal, kPowerOfTwo };
 
 SimpleKind ClassifySimple(std::string_view text) {
   std::size_t at = 0;
@@ -139,20 +142,32 @@ SimpleKind ClassifySimple(std::string_view text) {
     while (at < text.size() && is_digit(text[at])) ++at, ++digits;
   }
   if (digits == 0) return SimpleKind::kNone;
+  const bool power_of_two = !hexadecimal && at < text.size() && text[at] == 'p';
   const bool has_exponent =
-      at < text.size() && (hexadecimal ? (text[at] == 'p' || text[at] == 'P')
-                                       : (text[at] == 'e' || text[at] == 'E'));
+      at < text.size() &&
+      (hexadecimal ? (text[at] == 'p' || text[at] == 'P')
+                   : (text[at] == 'e' || text[at] == 'E' || power_of_two));
   if (!has_exponent) {
     if (hexadecimal) return SimpleKind::kNone;  // p is required
     return at == text.size() ? SimpleKind::kDecimal : SimpleKind::kNone;
   }
   ++at;
+  const bool negative = at < text.size() && text[at] == '-';
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   std::size_t exponent_digits = 0;
-  while (at < text.size() && IsDecimalDigit(text[at])) ++at, ++exponent_digits;
-  const std::size_t most = hexadecimal ? 6 : 4;
+  std::int64_t exponent = 0;
+  while (at < text.size() && IsDecimalDigit(text[at])) {
+    if (exponent_digits < 10) exponent = exponent * 10 + (text[at] - '0');
+    ++at, ++exponent_digits;
+  }
+  const std::size_t most = power_of_two ? 10 : hexadecimal ? 6 : 4;
   if (at != text.size() || exponent_digits == 0 || exponent_digits > most) {
     return SimpleKind::kNone;
+  }
+  if (power_of_two) {
+    const std::int64_t k = negative ? -exponent : exponent;
+    return k >= INT32_MIN && k <= INT32_MAX ? SimpleKind::kPowerOfTwo
+                                            : SimpleKind::kNone;
   }
   return hexadecimal ? SimpleKind::kHexadecimal : SimpleKind::kDecimal;
 }
@@ -274,10 +289,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(source.Consumed() == expected_keyword.size() + number.size() + 2);
   FUZZ_CHECK(keyword == expected_keyword);
   double reference = 0.0;
-  if (StrtodReference(number, reference)) {
+  if (kind != SimpleKind::kPowerOfTwo && StrtodReference(number, reference)) {
     FUZZ_CHECK(result.stored == 2);
     FUZZ_CHECK(Bits(angle) == Bits(reference));
   }
   CheckConversionAgainstExactValue(number);
+  // The reader stores what the exact reference has just judged.
+  const console::AngleConversion converted = console::ConvertAngleText(number);
+  if (converted.error == console::AngleError::kNone) {
+    FUZZ_CHECK(result.stored == 2);
+    FUZZ_CHECK(Bits(angle) == Bits(converted.value));
+  }
   return 0;
 }

@@ -38,7 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
         NumberTextCase{0.0, "0"}, NumberTextCase{-0.0, "-0"},
         NumberTextCase{45.0, "45"}, NumberTextCase{-45.0, "-45"},
         NumberTextCase{0.5, "0.5"},
-        NumberTextCase{0.1 + 0.2, "0.30000000000000004"},
+        // Sums and products as a processor that rounds each operation once
+        // gives them, written as bits: on x87 a compiler may compute them
+        // with excess precision and round once at the end.
+        // 0.1 + 0.2:
+        NumberTextCase{FromBits(0x3FD3333333333334), "0.30000000000000004"},
         NumberTextCase{100000.0, "100000"}, NumberTextCase{999999.0, "999999"},
         NumberTextCase{1000000.0, "1e+06"},
         NumberTextCase{1234567.0, "1.234567e+06"},
@@ -46,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberTextCase{0.0001, "0.0001"},
         NumberTextCase{0.00012345, "0.00012345"},
         NumberTextCase{0.00001, "1e-05"},
-        NumberTextCase{0.01 * 0.017453292519943295, "0.00017453292519943296"},
-        NumberTextCase{0.001 * 0.017453292519943295, "1.7453292519943296e-05"},
+        // 0.01 and 0.001 times the radian of one degree:
+        NumberTextCase{FromBits(0x3F26E05A695F8191), "0.00017453292519943296"},
+        NumberTextCase{FromBits(0x3EF24D1521193474), "1.7453292519943296e-05"},
         NumberTextCase{1e21, "1e+21"}, NumberTextCase{1e100, "1e+100"},
         NumberTextCase{1e-07, "1e-07"}, NumberTextCase{1e15, "1e+15"},
         NumberTextCase{1.5e-300, "1.5e-300"},

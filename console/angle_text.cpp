@@ -390,20 +390,23 @@ double ScaleWithMpfr(double value, std::int32_t power) noexcept {
 // Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
 // value lies outside the double range, above or below. from_chars reads
 // it where the library has it and the processor rounds once (it would
-// round twice on x87); decimal text only while the caller keeps rounding
-// to nearest, since from_chars reads decimal text in the caller's mode
-// (hexadecimal text it rounds with integers: the rounding-mode test holds
-// every toolchain to that). A template: the from_chars call then depends
-// on its parameter, so it is compiled only where the library has it.
+// round twice on x87), while the caller keeps rounding to nearest: some
+// libraries read through the C library's strtod, which rounds in the
+// caller's mode, hexadecimal text too. Its answer is taken only when it
+// read the whole text and found it in range; any other answer is MPFR's
+// to give, since libraries differ at the range's edges (one reports every
+// subnormal as out of range). A template: the from_chars call then
+// depends on its parameter, so it is compiled only where the library has
+// it.
 template <typename Double>
 bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
                     Double& magnitude) noexcept {
   if constexpr (kFromCharsReadsAngles) {
-    if (hexadecimal || RoundsToNearest()) {
+    if (RoundsToNearest()) {
       const auto parsed = std::from_chars(
           first, last, magnitude,
           hexadecimal ? std::chars_format::hex : std::chars_format::general);
-      return parsed.ec != std::errc::result_out_of_range;
+      if (parsed.ec == std::errc{} && parsed.ptr == last) return true;
     }
   }
   return ReadWithMpfr(first, hexadecimal, magnitude);
@@ -475,6 +478,23 @@ AngleConversion RoundNumber(const ParsedAngle& parsed) noexcept {
   return {Signed(parsed.negative, magnitude), AngleError::kNone};
 }
 
+// `value` (finite) times 2^power, rounded to nearest even. Where the
+// product is a normal double, ldexp gives it exactly, with nothing to
+// round; where it would round, into the subnormals or past the largest
+// double, MPFR rounds it, whatever the caller's mode and however the C
+// library rounds there.
+double ScaleByPowerOfTwo(double value, std::int32_t power) noexcept {
+  if (value == 0.0) return value;
+  int exponent = 0;
+  static_cast<void>(std::frexp(value, &exponent));  // value in [1/2, 1) * 2^e
+  const std::int64_t scaled = std::int64_t{exponent} + power;
+  if (scaled >= DoubleLimits::min_exponent &&
+      scaled <= DoubleLimits::max_exponent) {
+    return std::ldexp(value, power);
+  }
+  return ScaleWithMpfr(value, power);
+}
+
 }  // namespace
 
 AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
@@ -492,12 +512,8 @@ AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
   if (!parsed.is_power_of_two || number.error != AngleError::kNone) {
     return number;
   }
-  // ldexp rounds once, into the subnormals or to infinity, in the caller's
-  // rounding mode: to nearest even unless the caller changed it.
-  if (RoundsToNearest()) {
-    return {std::ldexp(number.value, parsed.power_of_two), AngleError::kNone};
-  }
-  return {ScaleWithMpfr(number.value, parsed.power_of_two), AngleError::kNone};
+  return {ScaleByPowerOfTwo(number.value, parsed.power_of_two),
+          AngleError::kNone};
 }
 
 }  // namespace console::angle

@@ -11,6 +11,7 @@
 
 #include <mpfr.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <version>
 
@@ -24,11 +25,16 @@ inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 
 // Whether double operations round to nearest, ties to even, as they do
 // unless the caller changed the rounding mode (the program never does). A
-// conversion that relies on it asks first, as a few operations: the
-// smallest normal double, read through volatile so that the sums are
-// computed now, under the mode in force, vanishes beside 1 on both sides
-// only when rounding to nearest.
+// conversion that relies on it asks first, two ways, since they can differ:
+// the C library's fegetround gives the mode its functions and the C++
+// library's conversions round in, and a few operations give the mode the
+// compiled code rounds in (on alpha, say, each instruction fixes its own
+// mode by default, and the two disagree). For the second, the smallest
+// normal double is read through volatile so that the sums are computed now,
+// under the mode in force; it vanishes beside 1 on both sides only when
+// rounding to nearest.
 [[nodiscard]] inline bool RoundsToNearest() noexcept {
+  if (std::fegetround() != FE_TONEAREST) return false;
   static volatile const double smallest = DBL_MIN;
   const double tiny = smallest;
   return 1.0 + tiny == 1.0 - tiny;

@@ -29,9 +29,10 @@
 #include <utility>
 #include <vector>
 
-#include "IntegratedProgram/circular_functions.h"
+#include "numerics/circular_functions.h"
+#include "console/angle_conversion.h"
 #include "console/console.h"
-#include "console/double_rounding.h"
+#include "numerics/double_rounding.h"
 
 extern char** environ;
 
@@ -116,7 +117,7 @@ BENCHMARK(BM_NumberText);
 template <typename Double = double>
 Double ReferenceRead(const std::string& text, bool hexadecimal) {
   Double value = 0.0;
-  if constexpr (console::kLibraryReadsDoubles) {
+  if constexpr (numerics::kLibraryReadsDoubles) {
     const char* const first = text.data() + (hexadecimal ? 2 : 0);  // past 0x
     std::from_chars(
         first, text.data() + text.size(), value,
@@ -127,7 +128,7 @@ Double ReferenceRead(const std::string& text, bool hexadecimal) {
   return value;
 }
 constexpr const char* kReferenceReader =
-    console::kLibraryReadsDoubles ? "from_chars" : "strtod";
+    numerics::kLibraryReadsDoubles ? "from_chars" : "strtod";
 
 // ConvertAngleText against the reference reader on angles as people type them
 // (whole and fractional degrees, a few with an exponent), with many more
@@ -210,7 +211,7 @@ char DigitAt(std::int64_t i) {
 class LongAngleSource final : public console::ByteSource {
  public:
   explicit LongAngleSource(std::int64_t length) noexcept : end_(length + 2) {}
-  console::ByteStatus ReadByte(unsigned char& byte) override {
+  console::ByteStatus ReadByte(unsigned char& byte) noexcept override {
     if (at_ == end_) return console::ByteStatus::kEndOfInput;
     byte = static_cast<unsigned char>(at_ < 2 ? "k "[at_] : DigitAt(at_ - 2));
     ++at_;

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/angle_conversion.h"
 #include "console/console.h"
 #include "tests/documentation_text.h"
 #include "tests/exact_value.h"
@@ -209,20 +210,16 @@ std::optional<std::string> CommentOn(const std::string& line) {
   return std::nullopt;
 }
 
-// The comments of `path` from the line holding `from` on, consecutive
-// comment lines joined into one. Inside `enum class AngleError`, each
-// enumerator's comment lines form one comment of their own.
-std::vector<Comment> CommentsOf(const std::string& path,
-                                const std::string& from) {
+// The comments of `path`, consecutive comment lines joined into one.
+// Inside `enum class AngleError`, each enumerator's comment lines form one
+// comment of their own.
+std::vector<Comment> CommentsOf(const std::string& path) {
   const std::vector<std::string> lines = Lines(ReadSource(path));
   std::vector<Comment> comments;
-  bool started = from.empty();
   bool in_errors = false;
   bool continuing = false;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
-    started = started || line.find(from) != std::string::npos;
-    if (!started) continue;
     if (line.find("enum class AngleError") != std::string::npos) {
       in_errors = true;
     } else if (in_errors && line.find("};") != std::string::npos) {
@@ -394,12 +391,10 @@ void ExpectExample(const Example& example) {
 TEST(ContractExamples, HeadersSayWhatTheCodeDoes) {
   std::vector<Example> examples;
   std::vector<std::string> unreadable;
-  for (const auto& [path, from] :
-       {std::pair<std::string, std::string>{"console/console.h",
-                                            "Converting an angle's text"},
-        {"console/angle_text.h", ""}}) {
+  for (const std::string path :
+       {"console/angle_conversion.h", "console/angle_text.h"}) {
     const std::size_t before = examples.size();
-    for (const Comment& comment : CommentsOf(path, from)) {
+    for (const Comment& comment : CommentsOf(path)) {
       ReadExamples(comment, examples, unreadable);
     }
     EXPECT_GT(examples.size(), before) << "no examples read from " << path;

@@ -20,8 +20,11 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -424,34 +427,43 @@ TEST(ContractExamples, ManualPageSaysWhatTheCodeDoes) {
   EXPECT_TRUE(any) << "no examples table in the manual page";
 }
 
+// Unicode's well-formed UTF-8 byte sequences, as its standard tabulates
+// them: for each range of code points, the bytes each place may hold.
+struct Utf8Row {
+  std::size_t length;
+  std::array<std::pair<unsigned char, unsigned char>, 4> bytes;
+};
+constexpr std::array<Utf8Row, 9> kWellFormedUtf8 = {{
+    {1, {{{0x00, 0x7F}}}},                                  // U+0000..007F
+    {2, {{{0xC2, 0xDF}, {0x80, 0xBF}}}},                    // U+0080..07FF
+    {3, {{{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}}},      // U+0800..0FFF
+    {3, {{{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}}},      // U+1000..CFFF
+    {3, {{{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}}},      // U+D000..D7FF
+    {3, {{{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}}},      // U+E000..FFFF
+    {4, {{{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+}};
+
 // The bytes the reader takes for the character that starts `rest`: a
-// well-formed sequence whole; for an ill-formed one its lead byte and
-// every byte read to find that out (up to three more, the last of them
-// the one that did not fit).
+// well-formed sequence whole; otherwise the longest start of one that
+// `rest` begins with, and the byte that did not fit after it (for a byte
+// that starts no sequence, that byte alone), as far as `rest` goes.
 std::size_t CharacterBytes(std::string_view rest) {
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  std::size_t length = 1;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+  std::size_t longest = 0;
+  for (const Utf8Row& row : kWellFormedUtf8) {
+    std::size_t matched = 0;
+    while (matched < row.length && matched < rest.size() &&
+           static_cast<unsigned char>(rest[matched]) >=
+               row.bytes[matched].first &&
+           static_cast<unsigned char>(rest[matched]) <=
+               row.bytes[matched].second) {
+      ++matched;
+    }
+    if (matched == row.length) return matched;
+    longest = std::max(longest, matched);
   }
-  std::size_t taken = 1;
-  while (taken < length && taken < rest.size()) {
-    const auto byte = static_cast<unsigned char>(rest[taken++]);
-    if (byte < low || byte > high) break;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return taken;
+  return std::min(longest + 1, rest.size());
 }
 
 // The table of what the reader takes: the calculator reads "cos " and the
@@ -466,7 +478,9 @@ TEST(ContractExamples, ManualPageReaderTableIsWhatScanOperandsTakes) {
     const std::string typed = row.cells.at("Typed");
     const std::string taken =
         row.cells.at("Taken") == "(nothing)" ? "" : row.cells.at("Taken");
-    const std::string left = row.cells.at("Left unread");
+    const std::string left = row.cells.at("Left unread") == "(nothing)"
+                                 ? ""
+                                 : row.cells.at("Left unread");
     const std::string input = "cos " + typed;
     test_support::MemorySource source(input);
     std::string keyword;

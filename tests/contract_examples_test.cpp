@@ -478,9 +478,7 @@ TEST(ContractExamples, ManualPageReaderTableIsWhatScanOperandsTakes) {
     const std::string typed = row.cells.at("Typed");
     const std::string taken =
         row.cells.at("Taken") == "(nothing)" ? "" : row.cells.at("Taken");
-    const std::string left = row.cells.at("Left unread") == "(nothing)"
-                                 ? ""
-                                 : row.cells.at("Left unread");
+    const std::string left = row.cells.at("Left unread");
     const std::string input = "cos " + typed;
     test_support::MemorySource source(input);
     std::string keyword;

@@ -29,9 +29,9 @@
 #include <utility>
 #include <vector>
 
-#include "numerics/circular_functions.h"
 #include "console/angle_conversion.h"
 #include "console/console.h"
+#include "numerics/circular_functions.h"
 #include "numerics/double_rounding.h"
 
 extern char** environ;
@@ -340,9 +340,10 @@ double SmapsRollupKib(pid_t pid, std::string_view field) {
 // stops on its way out with its memory still mapped. Its resident set
 // would be mostly the binary's file pages, which move with the code's
 // layout and the page cache; so would Private_Dirty, which counts the
-// file pages of a freshly linked binary not yet written back. wait4's ru_maxrss could not tell either: a child keeps the
-// high-water mark of the memory it had before exec, which after
-// posix_spawn (a vfork) is this benchmark's whole address space.
+// file pages of a freshly linked binary not yet written back. wait4's ru_maxrss
+// could not tell either: a child keeps the high-water mark of the memory it had
+// before exec, which after posix_spawn (a vfork) is this benchmark's whole
+// address space.
 double RunPrivateKib(const std::string& program, int input) {
   lseek(input, 0, SEEK_SET);
   const pid_t pid = fork();
@@ -440,8 +441,8 @@ void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
         "BM_WholeRun/" + names[i], BM_WholeRun,
         {run + "time / empty program", quorval, EMPTY_PROGRAM, input, 1.2});
     AddWholeRun("BM_PrivateMemory/" + names[i], BM_PrivateMemory,
-                {run + "private memory / empty program", quorval,
-                 EMPTY_PROGRAM, input, 2.0})
+                {run + "private memory / empty program", quorval, EMPTY_PROGRAM,
+                 input, 2.0})
         ->Iterations(1);
     if (dynamic.empty() || packaged.empty()) continue;
     AddWholeRun("BM_Packaged/" + names[i], BM_WholeRun,

@@ -238,7 +238,8 @@ ScanError SkipWhiteSpace(CharacterReader& reader) noexcept {
 }
 
 // The end of input ends the keyword normally.
-ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) noexcept {
+ScanError CollectKeyword(CharacterReader& reader,
+                         std::string& keyword) noexcept {
   char32_t c = 0;
   for (;;) {
     const ScanError error = reader.Next(c);

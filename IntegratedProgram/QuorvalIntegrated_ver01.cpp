@@ -1,14 +1,17 @@
 // The calculator's dialogue: greet, read a function keyword and an angle in
 // degrees, show the angle and the function's value, say goodbye. One
-// calculation per run; every path ends with status 0.
+// calculation per run; main returns 0 on every path, and only a broken pipe
+// on standard output ends the process otherwise, by SIGPIPE (PrintLine).
+// This file's name and folder are fixed by the program's layout and stay.
 #include <string>
 
-#include "IntegratedProgram/circular_functions.h"
 #include "console/console.h"
+#include "numerics/circular_functions.h"
 
 using console::NumberText;
 using console::PrintLine;
 
+// x and tfunction are names the program's layout fixes, and stay.
 // The angle: degrees as read, radians once a calculation has converted it.
 double x = 0.0;
 // The function keyword as typed.
@@ -34,6 +37,7 @@ double RunCalculation(const CalculationTexts& texts,
 
 }  // namespace
 
+// The four calculation routines: names the layout fixes, and they stay.
 double CosinusCalculation() {
   return RunCalculation(
       {"The angle degree to which you want to obtain cosinus is:",

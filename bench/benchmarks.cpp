@@ -29,9 +29,10 @@
 #include <utility>
 #include <vector>
 
-#include "IntegratedProgram/circular_functions.h"
+#include "console/angle_conversion.h"
 #include "console/console.h"
-#include "console/double_rounding.h"
+#include "numerics/circular_functions.h"
+#include "numerics/double_rounding.h"
 
 extern char** environ;
 
@@ -116,7 +117,7 @@ BENCHMARK(BM_NumberText);
 template <typename Double = double>
 Double ReferenceRead(const std::string& text, bool hexadecimal) {
   Double value = 0.0;
-  if constexpr (console::kLibraryReadsDoubles) {
+  if constexpr (numerics::kLibraryReadsDoubles) {
     const char* const first = text.data() + (hexadecimal ? 2 : 0);  // past 0x
     std::from_chars(
         first, text.data() + text.size(), value,
@@ -127,7 +128,7 @@ Double ReferenceRead(const std::string& text, bool hexadecimal) {
   return value;
 }
 constexpr const char* kReferenceReader =
-    console::kLibraryReadsDoubles ? "from_chars" : "strtod";
+    numerics::kLibraryReadsDoubles ? "from_chars" : "strtod";
 
 // ConvertAngleText against the reference reader on angles as people type them
 // (whole and fractional degrees, a few with an exponent), with many more
@@ -210,7 +211,7 @@ char DigitAt(std::int64_t i) {
 class LongAngleSource final : public console::ByteSource {
  public:
   explicit LongAngleSource(std::int64_t length) noexcept : end_(length + 2) {}
-  console::ByteStatus ReadByte(unsigned char& byte) override {
+  console::ByteStatus ReadByte(unsigned char& byte) noexcept override {
     if (at_ == end_) return console::ByteStatus::kEndOfInput;
     byte = static_cast<unsigned char>(at_ < 2 ? "k "[at_] : DigitAt(at_ - 2));
     ++at_;
@@ -321,12 +322,29 @@ void RunOnce(const std::string& program, int input) {
   }
 }
 
-// The peak resident set of a run of `program`: its own image, read from
-// /proc/PID/status when the traced child stops on its way out. wait4's
-// ru_maxrss cannot tell this: a child keeps the high-water mark of the memory
-// it had before exec, which after posix_spawn (a vfork) is this benchmark's
-// whole address space.
-double RunPeakRssKib(const std::string& program, int input) {
+// A field of /proc/PID/smaps_rollup in KiB, or 0. The file sums the page
+// tables as they stand, where the counters of /proc/PID/status may lag.
+double SmapsRollupKib(pid_t pid, std::string_view field) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.starts_with(field)) {
+      return std::strtod(&line[field.size()], nullptr);
+    }
+  }
+  return 0.0;
+}
+
+// The private memory of a run of `program`: its anonymous pages, those it
+// wrote (heap, stack, the data it changed), which is what a run costs the
+// machine beyond the files every run shares, read when the traced child
+// stops on its way out with its memory still mapped. Its resident set
+// would be mostly the binary's file pages, which move with the code's
+// layout and the page cache; so would Private_Dirty, which counts the
+// file pages of a freshly linked binary not yet written back. wait4's ru_maxrss
+// could not tell either: a child keeps the high-water mark of the memory it had
+// before exec, which after posix_spawn (a vfork) is this benchmark's whole
+// address space.
+double RunPrivateKib(const std::string& program, int input) {
   lseek(input, 0, SEEK_SET);
   const pid_t pid = fork();
   if (pid < 0) return 0.0;
@@ -338,7 +356,7 @@ double RunPeakRssKib(const std::string& program, int input) {
     execl(program.c_str(), program.c_str(), nullptr);
     _exit(127);
   }
-  double peak = 0.0;
+  double private_kib = 0.0;
   int status = 0;
   waitpid(pid, &status, 0);  // stopped at exec
   if (WIFSTOPPED(status)) {
@@ -346,14 +364,14 @@ double RunPeakRssKib(const std::string& program, int input) {
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
     waitpid(pid, &status, 0);  // stopped on exit, memory still there
     if (WIFSTOPPED(status)) {
-      peak = PeakRssKib("/proc/" + std::to_string(pid) + "/status");
+      private_kib = SmapsRollupKib(pid, "Anonymous:");
       ptrace(PTRACE_CONT, pid, nullptr, nullptr);
     }
   }
   while (waitpid(pid, &status, 0) >= 0 && !WIFEXITED(status) &&
          !WIFSIGNALED(status)) {
   }
-  return peak;
+  return private_kib;
 }
 
 // A program held to a reference program on one input (an open file).
@@ -373,14 +391,15 @@ void BM_WholeRun(benchmark::State& state, const Comparison& compared) {
 }
 
 // Tracing slows the child, so this runs apart from the timed rounds.
-void BM_PeakMemory(benchmark::State& state, const Comparison& compared) {
-  double peaks[2] = {};
+void BM_PrivateMemory(benchmark::State& state, const Comparison& compared) {
+  double kib[2] = {};
   for (auto _ : state) {
-    peaks[0] = RunPeakRssKib(compared.program, compared.input);
-    peaks[1] = RunPeakRssKib(compared.reference, compared.input);
+    kib[0] = RunPrivateKib(compared.program, compared.input);
+    kib[1] = RunPrivateKib(compared.reference, compared.input);
   }
-  state.counters["KiB"] = peaks[0];
-  state.counters["ratio"] = peaks[0] / peaks[1];
+  state.counters["KiB"] = kib[0];
+  state.counters["floor_KiB"] = kib[1];
+  state.counters["ratio"] = kib[0] / kib[1];
   Goal(state, compared.goal, compared.limit);
 }
 
@@ -405,9 +424,10 @@ int InputFile(const std::string& text) {
   return fileno(file);
 }
 
-// Short runs against the empty static program, in time and peak memory, and,
-// given both, the package's binary against a plain dynamic build: its
-// hardening must cost no start-up time. Last, a 1 MiB angle against the
+// Short runs against the empty static program, linked statically as the
+// calculator is, in time and private memory, and, given both, the package's
+// binary against a plain dynamic build: its hardening must cost no start-up
+// time. Last, a 1 MiB angle against the
 // static program that reads its input one read(2) per byte, as the
 // calculator must.
 void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
@@ -420,9 +440,9 @@ void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
     AddWholeRun(
         "BM_WholeRun/" + names[i], BM_WholeRun,
         {run + "time / empty program", quorval, EMPTY_PROGRAM, input, 1.2});
-    AddWholeRun(
-        "BM_PeakMemory/" + names[i], BM_PeakMemory,
-        {run + "peak RSS / empty program", quorval, EMPTY_PROGRAM, input, 2.0})
+    AddWholeRun("BM_PrivateMemory/" + names[i], BM_PrivateMemory,
+                {run + "private memory / empty program", quorval, EMPTY_PROGRAM,
+                 input, 2.0})
         ->Iterations(1);
     if (dynamic.empty() || packaged.empty()) continue;
     AddWholeRun("BM_Packaged/" + names[i], BM_WholeRun,
@@ -438,8 +458,9 @@ void RegisterWholeRuns(const std::string& quorval, const std::string& dynamic,
       ->Iterations(2);
 }
 
-// Whether a run stopped with an error: Google Benchmark 1.8 (Debian 13)
-// calls the flag `skipped`, 1.7 (Debian 12) `error_occurred`.
+// Whether a run stopped with an error: Google Benchmark 1.8 and later
+// (Debian 13 has 1.9) call the flag `skipped`, 1.7 (Debian 12)
+// `error_occurred`.
 template <typename Run>
 bool Failed(const Run& run) {
   if constexpr (requires { run.skipped; }) {
@@ -483,8 +504,22 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
 // --quorval=PATH measures another build in place of this tree's;
 // --dynamic=PATH and --packaged=PATH add the package's binary, held to a
-// plain dynamic build.
+// plain dynamic build; --min_time=SECONDS is --benchmark_min_time in the
+// form this version of the library reads.
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  for (std::string& argument : arguments) {
+    if (argument.starts_with("--min_time=")) {
+      argument = "--benchmark_min_time=" +
+                 argument.substr(std::string_view("--min_time=").size()) +
+                 BENCHMARK_SECONDS_UNIT;
+    }
+  }
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = pointers.data();
   benchmark::Initialize(&argc, argv);  // takes out the library's own flags
   std::string quorval = QUORVAL_BINARY, dynamic, packaged;
   for (int i = 1; i < argc; ++i) {

@@ -1,4 +1,5 @@
-# Debian's armhf, the reference platform: 32-bit ARM with hard float (ARMv7).
+# Debian's armhf: 32-bit ARM with hard float (ARMv7), the foreign
+# architecture that runs the whole suite (tools/test-cross).
 set(QUORVAL_ARCH armhf)
 set(QUORVAL_TRIPLET arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR arm)

@@ -17,9 +17,15 @@
 #include <limits>
 #include <system_error>
 
-#include "console/double_rounding.h"
+#include "numerics/double_rounding.h"
 
 namespace console::angle {
+
+using numerics::DoubleExponentRange;
+using numerics::kDoubleOperationsRoundOnce;
+using numerics::kDoublePrecision;
+using numerics::kFromCharsReadsAngles;
+using numerics::RoundsToNearest;
 
 // ---------------------------------------------------------------------------
 // The parsed value, filled step by step
@@ -244,6 +250,9 @@ void ParsedAngleBuilder::Underscore() noexcept {
 // before a complete one, characters handed over as digits that are none, the
 // underscores (one still waiting for a digit at the end among them), a word
 // left incomplete, the digits, the exponent letter and what must follow it.
+// The calculator never shows which error it was (ScanOperands folds them all
+// into kMalformedAngle); the order is a promise to ConvertAngleText's
+// callers, who get one error for a text that breaks several rules.
 AngleError ParsedAngleBuilder::Verdict() const noexcept {
   // "ninf" holds the first letter of nan before a complete inf.
   if (parsed_.kind != ParsedAngle::Kind::kNumber) {
@@ -538,7 +547,9 @@ class TextCharacters {
 
   // A text in memory hands over each run whole. Where the text is long,
   // four characters are tested per branch while four remain; the short
-  // runs of a typed angle go one by one at once.
+  // runs of a typed angle go one by one at once. 16 is past the few
+  // digits a typed angle's runs hold, so those never pay for the wide test;
+  // any bound gives the same result.
   angle::Run TakeRun(const angle::CharacterSet& set) noexcept {
     const char* const start = at_;
     if (end_ - at_ >= 16) {

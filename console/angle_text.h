@@ -11,11 +11,13 @@
 #define QUORVAL_CONSOLE_ANGLE_TEXT_H_
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
+#include "console/angle_conversion.h"
 #include "console/console.h"
 
 namespace console::angle {
@@ -167,7 +169,8 @@ struct ParsedAngle {
 
   // The rule the text broke; where it broke several, the one that the
   // builder's verdict checks first, whichever comes first in the text:
-  // "in_5" fails as kMisplacedUnderscore, not for its partial word.
+  // "in_5", "i1_" and "0x_" fail as kMisplacedUnderscore, not for a partial
+  // word or a missing digit.
   AngleError error = AngleError::kNone;
   Kind kind = Kind::kNumber;
   bool negative = false;
@@ -262,17 +265,25 @@ struct Run {
   bool complete = false;
 };
 
+// Where the reading steps take their characters from: a text in memory
+// (ConvertAngleText) or standard input (ScanOperands).
+//   Take(set): the next character if it is in the set, else 0 (and nothing
+//     is taken);
+//   TakeRun(set): the next piece of the run of characters in the set
+//     (perhaps empty), complete at the run's end.
+// Neither throws: a source that fails says so apart, after the steps.
+template <typename Characters>
+concept AngleCharacters = requires(Characters& text, const CharacterSet& set) {
+  { text.Take(set) } noexcept -> std::same_as<char>;
+  { text.TakeRun(set) } noexcept -> std::same_as<Run>;
+};
+
 // The reading steps: the one statement of which characters form the
 // number text. Each step takes a character only if it belongs to the
 // step's set; the first one that does not is left for the next step. No
-// step requires a character, so the text may be empty. `Characters`
-// provides:
-//   char Take(const CharacterSet&): the next character if it is in the
-//     set, else 0 (and nothing is taken);
-//   Run TakeRun(const CharacterSet&): the next piece of the run of
-//     characters in the set (perhaps empty), complete at the run's end.
-template <typename Characters>
-void ReadAngleText(Characters& text, ParsedAngleBuilder& builder) {
+// step requires a character, so the text may be empty.
+template <AngleCharacters Characters>
+void ReadAngleText(Characters& text, ParsedAngleBuilder& builder) noexcept {
   // 1. The not-a-number word; complete, it ends the text.
   if (text.Take(kLetterN) != '\0') {
     if (text.Take(kLetterA) != '\0' && text.Take(kLetterN) != '\0') {
@@ -342,8 +353,8 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& builder) {
 
 // The whole path: the reading steps over `text`, then the rounding of what
 // they took. The caller judges what the steps left untaken.
-template <typename Characters>
-[[nodiscard]] AngleConversion ReadAndRound(Characters& text) {
+template <AngleCharacters Characters>
+[[nodiscard]] AngleConversion ReadAndRound(Characters& text) noexcept {
   DigitBuffer digits;
   ParsedAngleBuilder builder(digits);
   ReadAngleText(text, builder);

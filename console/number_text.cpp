@@ -71,6 +71,9 @@ NumberTextBuffer NumberText(double value) noexcept {
   }
   if (letter[1] == '-') exponent = -exponent;
   // The form depends on the exponent alone, never on which text is shorter.
+  // -4 to 5 is the calculator's output format: 0.0001 and 100000 print
+  // plain, 1e-05 and 1e+06 not. Every transcript depends on it, so the
+  // range is not ours to move.
   if (exponent < -4 || exponent > 5) {
     buffer.length = static_cast<std::size_t>(end - begin);
     return buffer;

@@ -98,7 +98,8 @@ PrintResult WriteAll(int fd, const char* bytes, std::size_t length) noexcept {
 
 }  // namespace
 
-PrintResult PrintLineTo(int fd, std::initializer_list<LineOperand> operands) {
+PrintResult PrintLineTo(int fd,
+                        std::initializer_list<LineOperand> operands) noexcept {
   const std::size_t capacity = LineCapacity(operands);
   if (capacity <= kStackLineCapacity) {
     char line[kStackLineCapacity];
@@ -109,7 +110,7 @@ PrintResult PrintLineTo(int fd, std::initializer_list<LineOperand> operands) {
   return WriteAll(fd, line.get(), AssembleLine(operands, line.get()));
 }
 
-PrintResult PrintLine(std::initializer_list<LineOperand> operands) {
+PrintResult PrintLine(std::initializer_list<LineOperand> operands) noexcept {
   return PrintLineTo(STDOUT_FILENO, operands);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <exception>
 
 #include "console/angle_text.h"
@@ -14,7 +15,7 @@
 
 namespace console {
 
-ByteStatus FileDescriptorSource::ReadByte(unsigned char& byte) {
+ByteStatus FileDescriptorSource::ReadByte(unsigned char& byte) noexcept {
   for (;;) {
     const ssize_t count = read(fd_, &byte, 1);
     if (count == 1) return ByteStatus::kByte;
@@ -45,7 +46,7 @@ class CharacterReader {
 
   // The next character (kNone), or why there is none: kEndOfInput at the
   // end of input or past the limit, kReadFailed after a failed read.
-  ScanError Next(char32_t& character) {
+  ScanError Next(char32_t& character) noexcept {
     if (given_back_) {
       given_back_ = false;
       character = last_;
@@ -64,7 +65,7 @@ class CharacterReader {
   void GiveBack() noexcept { given_back_ = true; }
 
  private:
-  ScanError NextByte(unsigned char& byte) {
+  ScanError NextByte(unsigned char& byte) noexcept {
     if (pending_count_ > 0) {
       byte = pending_[0];
       for (std::size_t i = 1; i < pending_count_; ++i) {
@@ -89,6 +90,10 @@ class CharacterReader {
   // Bytes read past an ill-formed lead byte are decoded afresh, in order,
   // before anything new is read.
   void PutBack(const unsigned char* bytes, std::size_t count) noexcept {
+    // The bytes put back were read after a lead byte, from the pending ones
+    // first: what stays pending and what comes back are at most the three
+    // bytes after one lead byte.
+    assert(pending_count_ + count <= pending_.size());
     for (std::size_t i = pending_count_; i > 0; --i) {
       pending_[i - 1 + count] = pending_[i - 1];
     }
@@ -118,7 +123,7 @@ class CharacterReader {
     return true;
   }
 
-  ScanError Decode(char32_t& character) {
+  ScanError Decode(char32_t& character) noexcept {
     unsigned char lead = 0;
     const ScanError status = NextByte(lead);
     if (status != ScanError::kNone) return status;
@@ -160,10 +165,14 @@ class CharacterReader {
   bool ended_ = false;
   bool given_back_ = false;
   char32_t last_ = 0;
-  unsigned char pending_[8] = {};
+  // Never more than the three bytes after one lead byte (PutBack).
+  std::array<unsigned char, 3> pending_ = {};
   std::size_t pending_count_ = 0;
 };
 
+// Exactly the characters with Unicode's White_Space property: a zero-width
+// space (U+200B), a byte-order mark (U+FEFF) or U+001C to U+001F do not
+// have it and are no white space here either; nothing above U+FFFF has it.
 bool IsWhiteSpace(char32_t c) noexcept {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
          c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
@@ -216,7 +225,7 @@ bool TryAppend(std::string& text, char32_t c) noexcept {
 }
 
 // Drops white space; the first other character is given back for the operand.
-ScanError SkipWhiteSpace(CharacterReader& reader) {
+ScanError SkipWhiteSpace(CharacterReader& reader) noexcept {
   char32_t c = 0;
   for (;;) {
     const ScanError error = reader.Next(c);
@@ -229,7 +238,8 @@ ScanError SkipWhiteSpace(CharacterReader& reader) {
 }
 
 // The end of input ends the keyword normally.
-ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) {
+ScanError CollectKeyword(CharacterReader& reader,
+                         std::string& keyword) noexcept {
   char32_t c = 0;
   for (;;) {
     const ScanError error = reader.Next(c);
@@ -245,13 +255,15 @@ ScanError CollectKeyword(CharacterReader& reader, std::string& keyword) {
 
 // The reading steps' view of the input: a character outside the step's set
 // is given back; digits go on in runs of up to 64, so the text itself is
-// never stored. After a failed read nothing more is taken.
+// never stored. After a failed read nothing more is taken. Any run length
+// gives the same result; 64 is enough for the parsed value to keep most
+// digits eight at a time, and small on the stack.
 class InputCharacters {
  public:
   explicit InputCharacters(CharacterReader& reader) noexcept
       : reader_(reader) {}
 
-  char Take(const angle::CharacterSet& set) {
+  char Take(const angle::CharacterSet& set) noexcept {
     if (error_ != ScanError::kNone) return '\0';
     char32_t c = 0;
     const ScanError error = reader_.Next(c);
@@ -264,7 +276,7 @@ class InputCharacters {
     return static_cast<char>(c);  // every set holds ASCII only
   }
 
-  angle::Run TakeRun(const angle::CharacterSet& set) {
+  angle::Run TakeRun(const angle::CharacterSet& set) noexcept {
     std::size_t length = 0;
     while (length < run_.size()) {
       const char c = Take(set);
@@ -285,7 +297,7 @@ class InputCharacters {
 }  // namespace
 
 ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
-                        std::size_t character_limit) {
+                        std::size_t character_limit) noexcept {
   // The angle's arithmetic is bounded for texts of kCharacterLimit
   // characters; a larger limit is taken as that one.
   CharacterReader reader(source, std::min(character_limit, kCharacterLimit));
@@ -309,7 +321,7 @@ ScanResult ScanOperands(ByteSource& source, std::string& keyword, double& angle,
   return {2, ScanError::kNone};
 }
 
-ScanResult ScanOperands(std::string& keyword, double& angle) {
+ScanResult ScanOperands(std::string& keyword, double& angle) noexcept {
   FileDescriptorSource standard_input(STDIN_FILENO);
   return ScanOperands(standard_input, keyword, angle);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/angle_conversion.h"
 #include "console/console.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/exact_value.h"
@@ -27,7 +28,7 @@ class MemorySource final : public console::ByteSource {
   MemorySource(const std::uint8_t* data, std::size_t size) noexcept
       : data_(data), size_(size) {}
 
-  console::ByteStatus ReadByte(unsigned char& byte) override {
+  console::ByteStatus ReadByte(unsigned char& byte) noexcept override {
     // Asking again after the end is a bug of its own: the descriptor might
     // be a terminal, where a second end of input is a second keypress.
     FUZZ_CHECK(!ended_);

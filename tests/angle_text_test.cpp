@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/angle_conversion.h"
 #include "console/console.h"
 #include "tests/exact_value.h"
 #include "tests/test_support.h"
@@ -210,6 +211,10 @@ const ConversionCase kRejected[] = {
     Fails("1e_5", AngleError::kMisplacedUnderscore),
     Fails("-_1", AngleError::kMisplacedUnderscore),
     Fails("0x1_p0", AngleError::kMisplacedUnderscore),
+    // Reported before the other rules these break: a missing digit, a
+    // partial word.
+    Fails("0x_", AngleError::kMisplacedUnderscore),
+    Fails("i1_", AngleError::kMisplacedUnderscore),
     Fails("1.5p1_0", AngleError::kBadPowerOfTwoExponent),
     Fails("1.5p", AngleError::kBadPowerOfTwoExponent),
     Fails("1p-", AngleError::kBadPowerOfTwoExponent),
@@ -512,7 +517,7 @@ class PieceCharacters {
                   std::size_t longest)
       : text_(text), random_(random), longest_(longest) {}
 
-  char Take(const console::angle::CharacterSet& set) {
+  char Take(const console::angle::CharacterSet& set) noexcept {
     if (at_ == text_.size() ||
         !set.Contains(static_cast<unsigned char>(text_[at_]))) {
       return '\0';
@@ -520,7 +525,8 @@ class PieceCharacters {
     return text_[at_++];
   }
 
-  console::angle::Run TakeRun(const console::angle::CharacterSet& set) {
+  console::angle::Run TakeRun(
+      const console::angle::CharacterSet& set) noexcept {
     const std::size_t start = at_;
     const auto most = static_cast<std::size_t>(1 + random_() % longest_);
     while (at_ - start < most) {

@@ -1,7 +1,7 @@
 // The function values are correctly rounded: checked to the bit on angles
 // where a platform's libm is known to miss, on huge and tiny arguments, and on
 // the special values.
-#include "IntegratedProgram/circular_functions.h"
+#include "numerics/circular_functions.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/double_rounding.h"
+#include "numerics/double_rounding.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -135,12 +135,12 @@ TEST(DoubleExponentRange, RoundsIntoTheSubnormalsOnceAndGivesTheRangeBack) {
   mpfr_t exact;
   mpfr_t value;
   mpfr_init2(exact, 200);
-  mpfr_init2(value, console::kDoublePrecision);
+  mpfr_init2(value, numerics::kDoublePrecision);
   mpfr_set_ui_2exp(exact, 5, -1075, MPFR_RNDN);  // 2.5 * 2^-1074
   mpfr_set_ui_2exp(value, 1, -1174, MPFR_RNDN);
   mpfr_add(exact, exact, value, MPFR_RNDN);  // exact in 200 bits
   {
-    const console::DoubleExponentRange range;
+    const numerics::DoubleExponentRange range;
     EXPECT_EQ(mpfr_get_emin(), -1073);
     EXPECT_EQ(mpfr_get_emax(), 1024);
     const int ternary = mpfr_set(value, exact, MPFR_RNDN);

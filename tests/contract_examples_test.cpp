@@ -20,6 +20,8 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -27,8 +29,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "console/angle_conversion.h"
 #include "console/console.h"
 #include "tests/documentation_text.h"
 #include "tests/exact_value.h"
@@ -209,20 +213,16 @@ std::optional<std::string> CommentOn(const std::string& line) {
   return std::nullopt;
 }
 
-// The comments of `path` from the line holding `from` on, consecutive
-// comment lines joined into one. Inside `enum class AngleError`, each
-// enumerator's comment lines form one comment of their own.
-std::vector<Comment> CommentsOf(const std::string& path,
-                                const std::string& from) {
+// The comments of `path`, consecutive comment lines joined into one.
+// Inside `enum class AngleError`, each enumerator's comment lines form one
+// comment of their own.
+std::vector<Comment> CommentsOf(const std::string& path) {
   const std::vector<std::string> lines = Lines(ReadSource(path));
   std::vector<Comment> comments;
-  bool started = from.empty();
   bool in_errors = false;
   bool continuing = false;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
-    started = started || line.find(from) != std::string::npos;
-    if (!started) continue;
     if (line.find("enum class AngleError") != std::string::npos) {
       in_errors = true;
     } else if (in_errors && line.find("};") != std::string::npos) {
@@ -394,12 +394,10 @@ void ExpectExample(const Example& example) {
 TEST(ContractExamples, HeadersSayWhatTheCodeDoes) {
   std::vector<Example> examples;
   std::vector<std::string> unreadable;
-  for (const auto& [path, from] :
-       {std::pair<std::string, std::string>{"console/console.h",
-                                            "Converting an angle's text"},
-        {"console/angle_text.h", ""}}) {
+  for (const std::string path :
+       {"console/angle_conversion.h", "console/angle_text.h"}) {
     const std::size_t before = examples.size();
-    for (const Comment& comment : CommentsOf(path, from)) {
+    for (const Comment& comment : CommentsOf(path)) {
       ReadExamples(comment, examples, unreadable);
     }
     EXPECT_GT(examples.size(), before) << "no examples read from " << path;
@@ -429,34 +427,43 @@ TEST(ContractExamples, ManualPageSaysWhatTheCodeDoes) {
   EXPECT_TRUE(any) << "no examples table in the manual page";
 }
 
+// Unicode's well-formed UTF-8 byte sequences, as its standard tabulates
+// them: for each range of code points, the bytes each place may hold.
+struct Utf8Row {
+  std::size_t length;
+  std::array<std::pair<unsigned char, unsigned char>, 4> bytes;
+};
+constexpr std::array<Utf8Row, 9> kWellFormedUtf8 = {{
+    {1, {{{0x00, 0x7F}}}},                              // U+0000..007F
+    {2, {{{0xC2, 0xDF}, {0x80, 0xBF}}}},                // U+0080..07FF
+    {3, {{{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}}},  // U+0800..0FFF
+    {3, {{{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}}},  // U+1000..CFFF
+    {3, {{{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}}},  // U+D000..D7FF
+    {3, {{{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}}},  // U+E000..FFFF
+    {4, {{{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+}};
+
 // The bytes the reader takes for the character that starts `rest`: a
-// well-formed sequence whole; for an ill-formed one its lead byte and
-// every byte read to find that out (up to three more, the last of them
-// the one that did not fit).
+// well-formed sequence whole; otherwise the longest start of one that
+// `rest` begins with, and the byte that did not fit after it (for a byte
+// that starts no sequence, that byte alone), as far as `rest` goes.
 std::size_t CharacterBytes(std::string_view rest) {
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  std::size_t length = 1;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+  std::size_t longest = 0;
+  for (const Utf8Row& row : kWellFormedUtf8) {
+    std::size_t matched = 0;
+    while (matched < row.length && matched < rest.size() &&
+           static_cast<unsigned char>(rest[matched]) >=
+               row.bytes[matched].first &&
+           static_cast<unsigned char>(rest[matched]) <=
+               row.bytes[matched].second) {
+      ++matched;
+    }
+    if (matched == row.length) return matched;
+    longest = std::max(longest, matched);
   }
-  std::size_t taken = 1;
-  while (taken < length && taken < rest.size()) {
-    const auto byte = static_cast<unsigned char>(rest[taken++]);
-    if (byte < low || byte > high) break;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return taken;
+  return std::min(longest + 1, rest.size());
 }
 
 // The table of what the reader takes: the calculator reads "cos " and the

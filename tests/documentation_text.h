@@ -62,6 +62,9 @@ inline std::string Unescaped(const std::string& roff) {
     } else if (escape == '(' && roff.compare(i + 1, 2, "aq") == 0) {
       text += '\'';
       i += 2;
+    } else if (escape == '(' && roff.compare(i + 1, 2, "de") == 0) {
+      text += "\xC2\xB0";  // the degree sign, U+00B0, in UTF-8
+      i += 2;
     } else if (escape != '&') {
       text += '\\';
       text += escape;

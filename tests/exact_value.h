@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/angle_conversion.h"
 #include "console/console.h"
 
 namespace test_support {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <random>
 
-#include "IntegratedProgram/circular_functions.h"
+#include "numerics/circular_functions.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -397,7 +397,7 @@ class LongAngleSource final : public console::ByteSource {
  public:
   explicit LongAngleSource(std::size_t digits) : digits_(digits) {}
 
-  console::ByteStatus ReadByte(unsigned char& byte) override {
+  console::ByteStatus ReadByte(unsigned char& byte) noexcept override {
     constexpr std::string_view kStart = "cos 0.";
     if (served_ < kStart.size()) {
       byte = static_cast<unsigned char>(kStart[served_++]);

@@ -26,7 +26,7 @@ class MemorySource final : public console::ByteSource {
                         std::size_t fail_at = std::string_view::npos)
       : bytes_(bytes), fail_at_(fail_at) {}
 
-  console::ByteStatus ReadByte(unsigned char& byte) override {
+  console::ByteStatus ReadByte(unsigned char& byte) noexcept override {
     ++reads_;
     if (consumed_ == fail_at_) return console::ByteStatus::kFailed;
     if (consumed_ == bytes_.size()) return console::ByteStatus::kEndOfInput;

@@ -1,8 +1,8 @@
 // The four circular functions of an angle in radians, each correctly rounded
 // (to nearest, ties to even, subnormals included), so that a value printed by
 // the calculator is the same on every processor and exact to the last digit.
-#ifndef QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
-#define QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
+#ifndef QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_
+#define QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_
 
 namespace circular {
 
@@ -23,4 +23,4 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 }  // namespace circular
 
-#endif  // QUORVAL_INTEGRATEDPROGRAM_CIRCULAR_FUNCTIONS_H_
+#endif  // QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_

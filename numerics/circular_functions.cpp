@@ -1,11 +1,11 @@
 // Evaluates the functions with MPFR at double precision: its results are
 // correctly rounded, where a platform's libm may be off in the last place and
 // differ between processors.
-#include "IntegratedProgram/circular_functions.h"
+#include "numerics/circular_functions.h"
 
 #include <mpfr.h>
 
-#include "console/double_rounding.h"
+#include "numerics/double_rounding.h"
 
 namespace circular {
 namespace {
@@ -14,11 +14,11 @@ using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
 // One MPFR operation on a double, rounded as a double operation would be.
 double Evaluate(MpfrFunction function, double radians) {
-  const console::DoubleExponentRange range;
+  const numerics::DoubleExponentRange range;
   mpfr_t argument;
   mpfr_t value;
-  mpfr_init2(argument, console::kDoublePrecision);
-  mpfr_init2(value, console::kDoublePrecision);
+  mpfr_init2(argument, numerics::kDoublePrecision);
+  mpfr_init2(value, numerics::kDoublePrecision);
   mpfr_set_d(argument, radians, MPFR_RNDN);  // exact: same precision
   const int ternary = function(value, argument, MPFR_RNDN);
   const double result = range.ToDouble(value, ternary);
@@ -38,7 +38,7 @@ double Evaluate(MpfrFunction function, double radians) {
 
 // Elsewhere than on x87 the plain product is rounded once, to nearest.
 double Radians(double degrees) {
-  if constexpr (!console::kDoubleOperationsRoundOnce) {
+  if constexpr (!numerics::kDoubleOperationsRoundOnce) {
     return Evaluate(MultiplyByRadiansPerDegree, degrees);
   }
   return degrees * kRadiansPerDegree;

@@ -6,8 +6,8 @@
 // it on every processor, and the angle's conversion also where the library
 // cannot read a double, or for decimal text where the caller changed the
 // rounding mode.
-#ifndef QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
-#define QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
+#ifndef QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
+#define QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 
 #include <mpfr.h>
 
@@ -15,7 +15,7 @@
 #include <cfloat>
 #include <version>
 
-namespace console {
+namespace numerics {
 
 // Whether one operation on doubles is rounded once, straight to a double.
 // The x87 unit (i386) evaluates with a 64-bit significand and rounds again
@@ -93,6 +93,6 @@ class DoubleExponentRange {
   mpfr_exp_t saved_max_;
 };
 
-}  // namespace console
+}  // namespace numerics
 
-#endif  // QUORVAL_CONSOLE_DOUBLE_ROUNDING_H_
+#endif  // QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_

@@ -83,9 +83,9 @@ field() {
 release_number() { field release "$1" 3; }
 release_llvm() { field release "$1" 4; }
 # release_compilers RELEASE: one compiler a line.
-release_compilers() { field release "$1" 5 | tr ',' '\n' | grep -vx -- -; }
+release_compilers() { field release "$1" 5 | tr ',' '\n' | { grep -vx -- - || true; }; }
 # release_checks RELEASE: one check a line.
-release_checks() { field release "$1" 6 | tr ',' '\n' | grep -vx -- -; }
+release_checks() { field release "$1" 6 | tr ',' '\n' | { grep -vx -- - || true; }; }
 arch_triplet() { field arch "$1" 3; }
 arch_multiarch() {
   local multiarch
@@ -267,6 +267,7 @@ on_exit() {
   local status=$? tree
   # What runs in the background (chroots being made) ends first.
   wait
+  [ "$status" -eq 0 ] || echo "$me: stopped (status $status)" >&2
   [ ${#scratch_paths[@]} -eq 0 ] || rm -rf "${scratch_paths[@]}"
   [ ${#root_trees[@]} -gt 0 ] || return "$status"
   if [ "$status" -ne 0 ] && [ -n "${QUORVAL_KEEP:-}" ]; then

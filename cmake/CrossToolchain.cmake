@@ -1,16 +1,41 @@
-# The part every cross toolchain file shares. cmake/ARCH-toolchain.cmake sets
-# QUORVAL_ARCH (Debian's name), QUORVAL_TRIPLET (the GNU triplet of Debian's
-# cross compiler), QUORVAL_MULTIARCH when the library folder is named
-# otherwise, CMAKE_SYSTEM_PROCESSOR and CMAKE_CROSSCOMPILING_EMULATOR, then
-# includes this file. tools/setup-cross ARCH installs what it needs.
+# The toolchain file of every foreign Debian architecture:
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/CrossToolchain.cmake -DQUORVAL_ARCH=armhf
+# QUORVAL_ARCH's GNU triplet, library folder, CMake processor name and
+# emulator come from its line of tools/platforms; tools/setup-cross ARCH
+# installs what it needs.
 # ctest and test discovery run every test program through the emulator; its
 # path is absolute because the end-to-end harness starts it with execv,
 # which does not search PATH.
-set(CMAKE_SYSTEM_NAME Linux)
-if(NOT DEFINED QUORVAL_MULTIARCH)
+if(NOT QUORVAL_ARCH)
+  message(FATAL_ERROR "Name the architecture: -DQUORVAL_ARCH=armhf (see "
+    "tools/platforms).")
+endif()
+# try_compile's projects read this file again: they need the name too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVAL_ARCH)
+
+set(QUORVAL_PLATFORMS ${CMAKE_CURRENT_LIST_DIR}/../tools/platforms)
+file(STRINGS ${QUORVAL_PLATFORMS} QUORVAL_ARCH_LINE
+  REGEX "^arch[ \t]+${QUORVAL_ARCH}[ \t]")
+string(REGEX REPLACE "[ \t]+" ";" QUORVAL_ARCH_LINE "${QUORVAL_ARCH_LINE}")
+list(LENGTH QUORVAL_ARCH_LINE QUORVAL_COLUMNS)
+if(NOT QUORVAL_COLUMNS EQUAL 8)
+  message(FATAL_ERROR "tools/platforms has no arch line for "
+    "'${QUORVAL_ARCH}' (or one without its 8 columns).")
+endif()
+list(GET QUORVAL_ARCH_LINE 2 QUORVAL_TRIPLET)
+list(GET QUORVAL_ARCH_LINE 3 QUORVAL_MULTIARCH)
+list(GET QUORVAL_ARCH_LINE 4 CMAKE_SYSTEM_PROCESSOR)
+list(GET QUORVAL_ARCH_LINE 5 QUORVAL_EMULATOR)
+if(QUORVAL_MULTIARCH STREQUAL "-")
   set(QUORVAL_MULTIARCH ${QUORVAL_TRIPLET})
 endif()
+if(QUORVAL_EMULATOR STREQUAL "-")
+  message(FATAL_ERROR "${QUORVAL_ARCH} is the native architecture in "
+    "tools/platforms: build it without a toolchain file.")
+endif()
 
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${QUORVAL_EMULATOR})
 set(CMAKE_C_COMPILER ${QUORVAL_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${QUORVAL_TRIPLET}-g++)
 

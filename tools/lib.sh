@@ -1,0 +1,285 @@
+# shellcheck shell=bash
+# What the scripts of tools/ share; each sources it first:
+#   root=$(cd "$(dirname "$0")/.." && pwd)
+#   . "$root/tools/lib.sh"
+# It sets `set -euo pipefail`, names the script for messages ($me) and reads
+# the table of releases and architectures, tools/platforms.
+set -euo pipefail
+: "${root:?tools/lib.sh needs root, the top of the tree, set first}"
+me=tools/$(basename "$0")
+platforms="$root/tools/platforms"
+
+# die MESSAGE...: says what is wrong, with the script's name, and stops.
+die() {
+  echo "$me: $*" >&2
+  exit 2
+}
+
+# as_root COMMAND...: runs COMMAND as root, through sudo when not root.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+# host_release: this machine's Debian release, by codename; it must be one
+# the table names.
+host_release() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  table_line release "$codename" >/dev/null ||
+    die "this machine's Debian release '${codename:-?}' is not in" \
+      "tools/platforms: add its line there"
+  echo "$codename"
+}
+
+# werror: ON under CI, where compiler warnings are errors, OFF elsewhere.
+werror() {
+  if [ -n "${CI:-}" ]; then echo ON; else echo OFF; fi
+}
+
+# --- The table ---------------------------------------------------------------
+
+# table KIND: the table's lines of that kind (release or arch), each checked
+# for its number of columns.
+table() {
+  local columns
+  case "$1" in
+    release) columns=6 ;;
+    arch) columns=8 ;;
+    *) die "table: no kind '$1'" ;;
+  esac
+  awk -v kind="$1" -v columns="$columns" -v file="$platforms" '
+    $1 == kind {
+      if (NF != columns) {
+        printf "%s:%d: a %s line has %d columns, not %d\n", file, NR, kind,
+          columns, NF > "/dev/stderr"
+        bad = 1
+      }
+      print
+    }
+    END { exit bad }' "$platforms" || die "tools/platforms is malformed"
+}
+# table_line KIND NAME: NAME's line; fails, silent, when there is none.
+table_line() {
+  local line
+  line=$(table "$1" | awk -v name="$2" '$2 == name') || return
+  [ -n "$line" ] && echo "$line"
+}
+# releases / arches: every name, in the table's order.
+releases() { table release | awk '{ print $2 }'; }
+arches() { table arch | awk '{ print $2 }'; }
+# field KIND NAME COLUMN: one column (1-based, the kind's word first) of
+# NAME's line; an unknown NAME stops with a message.
+field() {
+  local line
+  line=$(table_line "$1" "$2") ||
+    die "no $1 '$2' in tools/platforms (it names: $(table "$1" |
+      awk '{ print $2 }' | paste -sd ' '))"
+  awk -v column="$3" '{ print $column }' <<<"$line"
+}
+release_number() { field release "$1" 3; }
+release_llvm() { field release "$1" 4; }
+# release_compilers RELEASE: one compiler a line.
+release_compilers() { field release "$1" 5 | tr ',' '\n' | { grep -vx -- - || true; }; }
+# release_checks RELEASE: one check a line.
+release_checks() { field release "$1" 6 | tr ',' '\n' | { grep -vx -- - || true; }; }
+arch_triplet() { field arch "$1" 3; }
+arch_multiarch() {
+  local multiarch
+  multiarch=$(field arch "$1" 4)
+  [ "$multiarch" = - ] && multiarch=$(arch_triplet "$1")
+  echo "$multiarch"
+}
+arch_emulator() { field arch "$1" 6; }
+
+# rank RELEASE: its place in time, for the ranges; unstable after all.
+rank() {
+  local number
+  number=$(release_number "$1")
+  [ "$number" = sid ] && number=9999
+  echo "$number"
+}
+# in_range RELEASE RANGE: whether RANGE (12-, -12, 12-13, 13 or -) holds it.
+in_range() {
+  local number low high
+  number=$(rank "$1")
+  case "$2" in
+    -) return 1 ;;
+    [0-9]*-[0-9]* | [0-9]*- | -[0-9]*) low=${2%-*} high=${2#*-} ;;
+    [0-9]*) low=$2 high=$2 ;;
+    *) die "tools/platforms: '$2' is no range of release numbers" ;;
+  esac
+  [ "${low:-0}" -le "$number" ] && [ "$number" -le "${high:-9999}" ]
+}
+# cross_compiler HOST ARCH: whether Debian HOST ships a cross compiler for
+# ARCH.
+cross_compiler() {
+  in_range "$1" "$(field arch "$2" 8)"
+}
+# library_release HOST ARCH: the release whose archive gives ARCH's libraries
+# on a machine of Debian HOST: HOST's own when it has ARCH, else the nearest
+# that does, the older on a tie.
+library_release() {
+  local host=$1 arch=$2 range release best='' distance best_distance index=0 \
+    host_index=0 indexed=()
+  range=$(field arch "$arch" 7)
+  in_range "$host" "$range" && { echo "$host"; return; }
+  mapfile -t indexed < <(releases)
+  for release in "${indexed[@]}"; do
+    [ "$release" = "$host" ] && host_index=$index
+    index=$((index + 1))
+  done
+  index=0
+  for release in "${indexed[@]}"; do
+    if in_range "$release" "$range"; then
+      distance=$((index > host_index ? index - host_index : host_index - index))
+      if [ -z "$best" ] || [ "$distance" -lt "$best_distance" ]; then
+        best=$release best_distance=$distance
+      fi
+    fi
+    index=$((index + 1))
+  done
+  [ -n "$best" ] || die "no release in tools/platforms has $arch's libraries"
+  echo "$best"
+}
+# newer RELEASE THAN: whether RELEASE comes after THAN.
+newer() {
+  [ "$(rank "$1")" -gt "$(rank "$2")" ]
+}
+# release_name RELEASE: "Debian 12" or "unstable", for messages and tables.
+release_name() {
+  local number
+  number=$(release_number "$1")
+  if [ "$number" = sid ]; then echo unstable; else echo "Debian $number"; fi
+}
+
+# --- Building ----------------------------------------------------------------
+
+# configure_build_test BUILD [OPTION...]: configures BUILD (warnings as
+# errors under CI), builds and runs the suite. An OPTION is one of CMake's,
+# or --target NAME (builds that alone; again for more) or --tests REGEX (runs
+# those tests alone).
+configure_build_test() {
+  local build=$1 jobs options=() targets=() tests=()
+  shift
+  jobs=$(nproc)
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --target) targets+=(--target "$2"); shift 2 ;;
+      --tests) tests+=(-R "$2"); shift 2 ;;
+      -D*) options+=("$1"); shift ;;
+      *) die "configure_build_test: no option '$1'" ;;
+    esac
+  done
+  # Chained: a caller's `|| ...` turns set -e off in here.
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DQUORVAL_WARNINGS_AS_ERRORS="$(werror)" "${options[@]}" </dev/null &&
+    cmake --build "$build" -j "$jobs" "${targets[@]}" </dev/null &&
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" "${tests[@]}" \
+      </dev/null
+}
+
+# build_gtest PREFIX CMAKE-OPTION...: GoogleTest from the source Debian's
+# googletest package ships, built with those options and installed in
+# PREFIX, where Debian's libgtest.a does not fit (another C++ library, or a
+# newer release's GCC than the cross linker).
+build_gtest() {
+  local prefix=$1 work="$1.gtest-build"
+  shift
+  rm -rf "$work"
+  cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" </dev/null >/dev/null
+  cmake --build "$work" -j "$(nproc)" </dev/null >/dev/null
+  cmake --install "$work" </dev/null >/dev/null
+  rm -rf "$work"
+}
+
+# fetch_packages RELEASE ARCH DIR PACKAGE...: downloads RELEASE's ARCH
+# packages into DIR with a private apt state (the host's keys, the host's
+# mirror), so the host's packages and dpkg architectures stay as they are.
+fetch_packages() {
+  local release=$1 arch=$2 dir=$3 state
+  shift 3
+  state="$dir/.apt"
+  mkdir -p "$state/lists/partial" "$state/cache"
+  : >"$state/status"
+  "$root/tools/debian-sources" "$release" >"$state/sources.list"
+  local apt=(apt-get -qq
+    -o "APT::Architecture=$arch" -o "APT::Architectures=$arch"
+    -o "Dir::State=$state" -o "Dir::State::Lists=$state/lists"
+    -o "Dir::State::status=$state/status" -o "Dir::Cache=$state/cache"
+    -o "Dir::Etc::SourceList=$state/sources.list"
+    -o "Dir::Etc::SourceParts=$state/none"
+    -o "Acquire::Languages=none" -o "APT::Sandbox::User=$(id -un)")
+  "${apt[@]}" update </dev/null >&2
+  (cd "$dir" && "${apt[@]}" download "$@" </dev/null >&2)
+  rm -rf "$state"
+}
+
+# --- Systems and chroots -----------------------------------------------------
+
+# enter DIR COMMAND...: runs COMMAND on this machine, as root, with DIR's
+# /proc, /sys and /dev mounted and DIR itself a mount point (as a machine's
+# root is, for the mounts the package checks make inside), in a mount
+# namespace of its own: the mounts vanish with it, however it ends.
+enter() {
+  as_root unshare --mount --propagation private sh -ec '
+    dir=$1
+    shift
+    mount --bind "$dir" "$dir"
+    mount -t proc proc "$dir/proc"
+    mount -t sysfs sysfs "$dir/sys"
+    mount --rbind /dev "$dir/dev"
+    exec "$@"' sh "$@" </dev/null
+}
+# login_env: the words that start a command in a login's environment, as
+# root: nothing of this one's but CI.
+login_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+  DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"})
+# inside DIR COMMAND...: runs COMMAND inside the system or chroot DIR, as
+# root, in a login's environment.
+inside() {
+  local dir=$1
+  shift
+  enter "$dir" chroot "$dir" "${login_env[@]}" "$@"
+}
+
+# Root's trees (systems, chroots) under build/ that this script made; they go
+# when it ends, passed or failed, so the user's `rm -rf build` works after any
+# run. QUORVAL_KEEP=1 keeps them when the script fails, for a look; it then
+# says where they are and how to remove them.
+root_trees=()
+# make_root_tree DIR: DIR is removed, then taken as one of them.
+make_root_tree() {
+  as_root rm -rf "$1"
+  root_trees+=("$1")
+}
+# remove_at_exit PATH...: PATH (the script's own, not root's) goes when the
+# script ends.
+remove_at_exit() {
+  scratch_paths+=("$@")
+}
+scratch_paths=()
+on_exit() {
+  local status=$? tree
+  # What runs in the background (chroots being made) ends first.
+  wait
+  [ "$status" -eq 0 ] || echo "$me: stopped (status $status)" >&2
+  [ ${#scratch_paths[@]} -eq 0 ] || rm -rf "${scratch_paths[@]}"
+  [ ${#root_trees[@]} -gt 0 ] || return "$status"
+  if [ "$status" -ne 0 ] && [ -n "${QUORVAL_KEEP:-}" ]; then
+    for tree in "${root_trees[@]}"; do
+      [ -e "$tree" ] && echo "$me: kept $tree (root's; remove it with:" \
+        "sudo rm -rf $tree)" >&2
+    done
+    return "$status"
+  fi
+  [ "$status" -eq 0 ] || echo "$me: removing ${root_trees[*]}" \
+    "(QUORVAL_KEEP=1 keeps a failed run's)" >&2
+  as_root rm -rf "${root_trees[@]}"
+  return "$status"
+}
+trap on_exit EXIT

@@ -4,8 +4,8 @@
 // functions share it: both round through MPFR where the processor does not
 // round once, the circular functions evaluate every function value through
 // it on every processor, and the angle's conversion also where the library
-// cannot read a double, or for decimal text where the caller changed the
-// rounding mode.
+// cannot read a double or gives no whole in-range answer, where the caller
+// changed the rounding mode, and where a power of two's product rounds.
 #ifndef QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 #define QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 

@@ -3,15 +3,21 @@
 #   root=$(cd "$(dirname "$0")/.." && pwd)
 #   . "$root/tools/lib.sh"
 # It sets `set -euo pipefail`, names the script for messages ($me) and reads
-# the table of releases and architectures, tools/platforms.
+# the table of releases and architectures, tools/platforms, once.
 set -euo pipefail
 : "${root:?tools/lib.sh needs root, the top of the tree, set first}"
 me=tools/$(basename "$0")
 platforms="$root/tools/platforms"
 
-# die MESSAGE...: says what is wrong, with the script's name, and stops.
+# die MESSAGE...: says what is wrong, with the script's name, and stops the
+# script. Inside $(...) or a pipeline only a subshell would end, and the
+# script would go on with an empty word into a second, wrong message: the
+# subshell stops the script too, which then ends without another word.
+script_pid=$BASHPID
+trap 'exit 2' USR1
 die() {
   echo "$me: $*" >&2
+  [ "$BASHPID" = "$script_pid" ] || kill -s USR1 "$script_pid"
   exit 2
 }
 
@@ -29,7 +35,7 @@ as_root() {
 host_release() {
   local codename
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  table_line release "$codename" >/dev/null ||
+  known release "$codename" ||
     die "this machine's Debian release '${codename:-?}' is not in" \
       "tools/platforms: add its line there"
   echo "$codename"
@@ -42,50 +48,77 @@ werror() {
 
 # --- The table ---------------------------------------------------------------
 
-# table KIND: the table's lines of that kind (release or arch), each checked
-# for its number of columns.
-table() {
-  local columns
-  case "$1" in
-    release) columns=6 ;;
-    arch) columns=8 ;;
-    *) die "table: no kind '$1'" ;;
-  esac
-  awk -v kind="$1" -v columns="$columns" -v file="$platforms" '
-    $1 == kind {
-      if (NF != columns) {
-        printf "%s:%d: a %s line has %d columns, not %d\n", file, NR, kind,
-          columns, NF > "/dev/stderr"
-        bad = 1
-      }
-      print
-    }
-    END { exit bad }' "$platforms" || die "tools/platforms is malformed"
+# Read here, once, with the shell's own words: each line by its kind and
+# name (table_words), and the names of each kind in the table's order.
+declare -A table_words=()
+release_names=()
+arch_names=()
+read_table() {
+  local line words columns number=0 bad=0
+  while IFS= read -r line || [ -n "$line" ]; do
+    number=$((number + 1))
+    read -ra words <<<"$line"
+    case "${words[0]:-}" in
+      release) columns=6 ;;
+      arch) columns=8 ;;
+      *) continue ;;
+    esac
+    if [ ${#words[@]} -ne "$columns" ]; then
+      echo "$platforms:$number: a ${words[0]} line has ${#words[@]}" \
+        "columns, not $columns" >&2
+      bad=1
+      continue
+    fi
+    table_words["${words[0]} ${words[1]}"]="${words[*]}"
+    if [ "${words[0]}" = release ]; then
+      release_names+=("${words[1]}")
+    else
+      arch_names+=("${words[1]}")
+    fi
+  done <"$platforms"
+  [ "$bad" -eq 0 ] || die "tools/platforms is malformed"
 }
-# table_line KIND NAME: NAME's line; fails, silent, when there is none.
-table_line() {
-  local line
-  line=$(table "$1" | awk -v name="$2" '$2 == name') || return
-  [ -n "$line" ] && echo "$line"
+read_table
+
+# known KIND NAME: whether the table has a line of that kind (release or
+# arch) and name; silent.
+known() {
+  [ -n "${table_words["$1 $2"]+set}" ]
 }
 # releases / arches: every name, in the table's order.
-releases() { table release | awk '{ print $2 }'; }
-arches() { table arch | awk '{ print $2 }'; }
+releases() { printf '%s\n' "${release_names[@]}"; }
+arches() { printf '%s\n' "${arch_names[@]}"; }
 # field KIND NAME COLUMN: one column (1-based, the kind's word first) of
 # NAME's line; an unknown NAME stops with a message.
 field() {
-  local line
-  line=$(table_line "$1" "$2") ||
-    die "no $1 '$2' in tools/platforms (it names: $(table "$1" |
-      awk '{ print $2 }' | paste -sd ' '))"
-  awk -v column="$3" '{ print $column }' <<<"$line"
+  local words names
+  known "$1" "$2" || {
+    if [ "$1" = release ]; then names=${release_names[*]}; else names=${arch_names[*]}; fi
+    die "no $1 '$2' in tools/platforms (it names: $names)"
+  }
+  read -ra words <<<"${table_words["$1 $2"]}"
+  echo "${words[$3 - 1]}"
 }
 release_number() { field release "$1" 3; }
 release_llvm() { field release "$1" 4; }
+# words_of TEXT: a comma-separated column, one word a line; - is none.
+words_of() {
+  local word
+  [ "$1" = - ] && return
+  for word in ${1//,/ }; do echo "$word"; done
+}
 # release_compilers RELEASE: one compiler a line.
-release_compilers() { field release "$1" 5 | tr ',' '\n' | { grep -vx -- - || true; }; }
+release_compilers() { words_of "$(field release "$1" 5)"; }
 # release_checks RELEASE: one check a line.
-release_checks() { field release "$1" 6 | tr ',' '\n' | { grep -vx -- - || true; }; }
+release_checks() { words_of "$(field release "$1" 6)"; }
+# has_check RELEASE CHECK: whether RELEASE's checks name CHECK.
+has_check() {
+  local check
+  for check in $(release_checks "$1"); do
+    [ "$check" = "$2" ] && return 0
+  done
+  return 1
+}
 arch_triplet() { field arch "$1" 3; }
 arch_multiarch() {
   local multiarch
@@ -117,23 +150,24 @@ in_range() {
 # cross_compiler HOST ARCH: whether Debian HOST ships a cross compiler for
 # ARCH.
 cross_compiler() {
-  in_range "$1" "$(field arch "$2" 8)"
+  local range
+  range=$(field arch "$2" 8)
+  in_range "$1" "$range"
 }
 # library_release HOST ARCH: the release whose archive gives ARCH's libraries
 # on a machine of Debian HOST: HOST's own when it has ARCH, else the nearest
 # that does, the older on a tie.
 library_release() {
   local host=$1 arch=$2 range release best='' distance best_distance index=0 \
-    host_index=0 indexed=()
+    host_index=0
   range=$(field arch "$arch" 7)
   in_range "$host" "$range" && { echo "$host"; return; }
-  mapfile -t indexed < <(releases)
-  for release in "${indexed[@]}"; do
+  for release in "${release_names[@]}"; do
     [ "$release" = "$host" ] && host_index=$index
     index=$((index + 1))
   done
   index=0
-  for release in "${indexed[@]}"; do
+  for release in "${release_names[@]}"; do
     if in_range "$release" "$range"; then
       distance=$((index > host_index ? index - host_index : host_index - index))
       if [ -z "$best" ] || [ "$distance" -lt "$best_distance" ]; then

@@ -192,27 +192,38 @@ release_name() {
 
 # --- Building ----------------------------------------------------------------
 
-# configure_build_test BUILD [OPTION...]: configures BUILD (warnings as
-# errors under CI), builds and runs the suite. An OPTION is one of CMake's,
-# or --target NAME (builds that alone; again for more) or --tests REGEX (runs
-# those tests alone).
-configure_build_test() {
-  local build=$1 jobs options=() targets=() tests=()
+# configure_build BUILD [OPTION...]: configures BUILD, a Release build
+# unless an option says otherwise, with warnings as errors under CI, and
+# builds it. An OPTION is one of CMake's (-D...), or --target NAME (builds
+# that alone; again for more).
+configure_build() {
+  local build=$1 options=() targets=()
   shift
-  jobs=$(nproc)
   while [ $# -gt 0 ]; do
     case "$1" in
       --target) targets+=(--target "$2"); shift 2 ;;
-      --tests) tests+=(-R "$2"); shift 2 ;;
       -D*) options+=("$1"); shift ;;
-      *) die "configure_build_test: no option '$1'" ;;
+      *) die "configure_build: no option '$1'" ;;
     esac
   done
   # Chained: a caller's `|| ...` turns set -e off in here.
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DQUORVAL_WARNINGS_AS_ERRORS="$(werror)" "${options[@]}" </dev/null &&
-    cmake --build "$build" -j "$jobs" "${targets[@]}" </dev/null &&
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" "${tests[@]}" \
+    cmake --build "$build" -j "$(nproc)" "${targets[@]}" </dev/null
+}
+# configure_build_test BUILD [OPTION...]: configure_build, then the suite;
+# --tests REGEX runs those tests alone.
+configure_build_test() {
+  local build=$1 options=() tests=()
+  shift
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --tests) tests+=(-R "$2"); shift 2 ;;
+      *) options+=("$1"); shift ;;
+    esac
+  done
+  configure_build "$build" "${options[@]}" &&
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${tests[@]}" \
       </dev/null
 }
 

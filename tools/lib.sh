@@ -295,11 +295,13 @@ inside() {
 # Root's trees (systems, chroots) under build/ that this script made; they go
 # when it ends, passed or failed, so the user's `rm -rf build` works after any
 # run. QUORVAL_KEEP=1 keeps them when the script fails, for a look; it then
-# says where they are and how to remove them.
+# says where they are and how to remove them. Removing one never crosses
+# into a file system mounted inside it (a /proc or /dev that a killed run
+# left there): that would be the machine's own.
 root_trees=()
 # make_root_tree DIR: DIR is removed, then taken as one of them.
 make_root_tree() {
-  as_root rm -rf "$1"
+  as_root rm -rf --one-file-system "$1"
   root_trees+=("$1")
 }
 # remove_at_exit PATH...: PATH (the script's own, not root's) goes when the
@@ -324,7 +326,7 @@ on_exit() {
   fi
   [ "$status" -eq 0 ] || echo "$me: removing ${root_trees[*]}" \
     "(QUORVAL_KEEP=1 keeps a failed run's)" >&2
-  as_root rm -rf "${root_trees[@]}"
+  as_root rm -rf --one-file-system "${root_trees[@]}"
   return "$status"
 }
 trap on_exit EXIT

@@ -46,4 +46,8 @@ if(QUORVAL_BUILD_TESTS)
   # says.
   add_test(NAME platform_docs
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-docs)
+  # The scripts' shared library stops at a wrong word with one message.
+  add_test(NAME tools_lib
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/check-lib
+            ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

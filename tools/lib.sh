@@ -41,6 +41,16 @@ host_release() {
   echo "$codename"
 }
 
+# apt_locked COMMAND...: COMMAND as root, holding the lock that every apt
+# run of these scripts takes on this machine. apt takes the lock of its
+# lists without waiting, so two set-ups that meet (a part's, and one in the
+# background) would stop one of them; with this one waits its turn.
+apt_lock=/run/lock/quorval-apt
+apt_locked() {
+  as_root mkdir -p "$(dirname "$apt_lock")"
+  as_root flock "$apt_lock" "$@"
+}
+
 # werror: ON under CI, where compiler warnings are errors, OFF elsewhere.
 werror() {
   if [ -n "${CI:-}" ]; then echo ON; else echo OFF; fi

@@ -46,4 +46,8 @@ if(QUORVAL_BUILD_TESTS)
   # says.
   add_test(NAME platform_docs
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-docs)
+  # A release or architecture the table does not name stops a script.
+  add_test(NAME unknown_platform_names_refused
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check-unknown-names
+      ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

@@ -5,10 +5,54 @@
 # edges of its range, and nothing has checked those older ones.
 include(CheckCXXSourceCompiles)
 
-set(QUORVAL_MINIMUM_GCC 11)
-set(QUORVAL_MINIMUM_CLANG 13)
-set(QUORVAL_MINIMUM_LIBSTDCXX 11)
-set(QUORVAL_MINIMUM_LIBCXX 14)
+# The minimum is what tools/platforms names on the releases CI runs on
+# (those with an LLVM): the oldest of their further compilers (g++-N,
+# clang++-N, libc++-N) and of their LLVM's clang and libc++. The oldest
+# GCC's libstdc++ is the oldest libstdc++. tools/lib.sh's `oldest` reads
+# the table the same way for the scripts and the docs.
+set(QUORVAL_PLATFORMS ${CMAKE_CURRENT_LIST_DIR}/../tools/platforms)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${QUORVAL_PLATFORMS})
+file(STRINGS ${QUORVAL_PLATFORMS} release_lines REGEX "^release[ \t]")
+foreach(family GCC CLANG LIBCXX)
+  unset(QUORVAL_MINIMUM_${family})
+endforeach()
+foreach(line IN LISTS release_lines)
+  string(REGEX REPLACE "[ \t]+" ";" columns "${line}")
+  list(LENGTH columns count)
+  if(NOT count EQUAL 6)
+    message(FATAL_ERROR "tools/platforms: a release line without its 6 "
+      "columns: '${line}'")
+  endif()
+  list(GET columns 3 llvm)
+  if(llvm STREQUAL "-")
+    continue()
+  endif()
+  list(GET columns 4 compilers)
+  string(REPLACE "," ";" compilers "${compilers}")
+  foreach(compiler IN LISTS compilers ITEMS clang++-${llvm} libc++-${llvm})
+    if(compiler MATCHES "^g\\+\\+-([0-9]+)$")
+      set(family GCC)
+    elseif(compiler MATCHES "^clang\\+\\+-([0-9]+)$")
+      set(family CLANG)
+    elseif(compiler MATCHES "^libc\\+\\+-([0-9]+)$")
+      set(family LIBCXX)
+    else()
+      continue()
+    endif()
+    if(NOT DEFINED QUORVAL_MINIMUM_${family}
+        OR CMAKE_MATCH_1 LESS QUORVAL_MINIMUM_${family})
+      set(QUORVAL_MINIMUM_${family} ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endforeach()
+foreach(family GCC CLANG LIBCXX)
+  if(NOT DEFINED QUORVAL_MINIMUM_${family})
+    message(FATAL_ERROR "tools/platforms names no ${family} on a release "
+      "with an LLVM: the minimum toolchain comes from there.")
+  endif()
+endforeach()
+set(QUORVAL_MINIMUM_LIBSTDCXX ${QUORVAL_MINIMUM_GCC})
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(minimum ${QUORVAL_MINIMUM_GCC})
@@ -30,7 +74,19 @@ if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS minimum)
 endif()
 
 # The C++ library is known only to the preprocessor, with the flags the
-# program is built with (-stdlib=libc++ among them).
+# program is built with (-stdlib=libc++ among them). CMake keeps a check's
+# verdict in the cache and drops it only when the compiler changes, so the
+# verdicts are dropped here too whenever the flags or the minimum they were
+# reached with change.
+string(CONCAT library_inputs "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_FLAGS}|"
+  "${QUORVAL_MINIMUM_LIBSTDCXX}|${QUORVAL_MINIMUM_LIBCXX}")
+if(NOT "${library_inputs}" STREQUAL "${QUORVAL_LIBRARY_CHECKED_WITH}")
+  unset(QUORVAL_USES_LIBSTDCXX CACHE)
+  unset(QUORVAL_USES_LIBCXX CACHE)
+  unset(QUORVAL_LIBRARY_RECENT CACHE)
+endif()
+set(QUORVAL_LIBRARY_CHECKED_WITH "${library_inputs}" CACHE INTERNAL
+  "The compiler, flags and minimum the C++ library's verdicts are for")
 set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles([[
 #include <version>

@@ -48,6 +48,10 @@ if(QUORVAL_BUILD_TESTS)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-docs)
   # The scripts' shared library stops at a wrong word with one message.
   add_test(NAME tools_lib
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/check-lib
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check-lib
             ${CMAKE_CURRENT_SOURCE_DIR})
+  # A release or architecture the table does not name stops a script.
+  add_test(NAME unknown_platform_names_refused
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check-unknown-names
+      ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

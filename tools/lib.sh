@@ -340,3 +340,24 @@ on_exit() {
   return "$status"
 }
 trap on_exit EXIT
+
+# --- The minimum toolchain ---------------------------------------------------
+
+# oldest FAMILY: the oldest g++, clang++ or libc++ version CI builds with,
+# the minimum (cmake/MinimumToolchain.cmake reads it alike): across the
+# releases CI runs on (those with an LLVM), their further compilers
+# (FAMILY-N) and their LLVM's clang and libc++.
+oldest() {
+  local release llvm version
+  version=$(for release in $(releases); do
+    llvm=$(release_llvm "$release")
+    [ "$llvm" = - ] && continue
+    release_compilers "$release"
+    echo "clang++-$llvm"
+    echo "libc++-$llvm"
+  done | awk -F- -v family="$1" '$1 == family && $2 ~ /^[0-9]+$/ { print $2 }' |
+    sort -n | head -n 1)
+  [ -n "$version" ] ||
+    die "tools/platforms names no $1 on a release with an LLVM"
+  echo "$version"
+}

@@ -11,7 +11,8 @@ namespace circular {
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // The angle in radians: degrees * kRadiansPerDegree rounded once to the
-// nearest double (ties to even, subnormals included).
+// nearest double (ties to even, subnormals included), whatever rounding
+// mode the caller has set, the SSE control register alone included.
 [[nodiscard]] double Radians(double degrees);
 
 // Infinite or NaN arguments give NaN; the signs of zero follow the functions

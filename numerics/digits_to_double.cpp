@@ -168,8 +168,9 @@ bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
 // 4. Far outside the double range the outcome is known without asking,
 //    which also keeps the power small.
 // 5. Otherwise the normal form: the kept digits read as an integer, a final
-//    1 for dropped nonzero digits (where later digits would go), then the
-//    power of 10 or 2 at that last digit.
+//    1 for dropped nonzero digits (where later digits would go, past as
+//    many places as the kept count), then the power of 10 or 2 at that
+//    last digit.
 RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
   if (!WithinLimits(number)) return {0.0, RoundingError::kPastTheLimits};
   const RoundedNumber zero{Signed(number.negative, 0.0), RoundingError::kNone};
@@ -198,24 +199,37 @@ RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
   const auto count = static_cast<std::int64_t>(digits.size());
   std::int64_t leading = 0;
   std::int64_t power = 0;
+  // A sticky digit stands past every halfway point's last digit: after
+  // zeros up to the kept count, where fewer digits were given.
+  const std::size_t padding =
+      number.dropped_nonzero
+          ? (number.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits) -
+                digits.size()
+          : 0;
+  const std::int64_t sticky_places =
+      number.dropped_nonzero ? static_cast<std::int64_t>(padding) + 1 : 0;
   if (number.hexadecimal) {
     leading = number.power + 4 * (count - 1);
     if (leading >= kHexOverflowPower) return {0.0, RoundingError::kOutOfRange};
     if (leading <= kHexZeroPower) return zero;
-    power = number.power - (number.dropped_nonzero ? 4 : 0);
+    power = number.power - 4 * sticky_places;
   } else {
     leading = number.power + count - 1;
     if (leading >= kDecimalOverflowPower) {
       return {0.0, RoundingError::kOutOfRange};
     }
     if (leading <= kDecimalZeroPower) return zero;
-    power = number.power - (number.dropped_nonzero ? 1 : 0);
+    power = number.power - sticky_places;
   }
 
   NormalForm text;
   std::memcpy(text.data(), digits.data(), digits.size());
   std::size_t length = digits.size();
-  if (number.dropped_nonzero) text[length++] = '1';
+  if (number.dropped_nonzero) {
+    std::memset(text.data() + length, '0', padding);
+    length += padding;
+    text[length++] = '1';
+  }
   text[length++] = number.hexadecimal ? 'p' : 'e';
   const auto written =
       std::to_chars(text.data() + length, text.data() + text.size() - 1, power);

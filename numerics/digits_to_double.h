@@ -34,8 +34,9 @@ static_assert(kLargestPower + static_cast<std::int64_t>(kKeptDecimalDigits) <
 
 // A number as a reader found it: `digits`, read as an integer in its base,
 // times 10 (decimal) or 2 (hexadecimal) to the power `power`; when
-// `dropped_nonzero`, nonzero digits followed the given ones (a sticky
-// digit: the value lies strictly above the digits' own). The digits are
+// `dropped_nonzero` (a sticky digit), the magnitude lies just above that:
+// nonzero digits followed so far down that they only tip a tie, as digits
+// past kKeptDecimalDigits or kKeptHexDigits significant ones do. The digits are
 // those of the base alone (0 to 9, or also a to f and A to F), the first
 // one nonzero, at most kKeptDecimalDigits or kKeptHexDigits of them;
 // none at all is a zero. `power` is at most kLargestPower in magnitude.

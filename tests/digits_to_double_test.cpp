@@ -12,9 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "numerics/double_rounding.h"
 #include "tests/test_support.h"
 
 namespace {
+
+// Every method of evaluation that rounds a double operation once takes the
+// processor's own operations; only a wider or unknown one takes MPFR.
+static_assert(numerics::RoundsDoubleOperationsOnce(0) &&
+                  numerics::RoundsDoubleOperationsOnce(1) &&
+                  numerics::RoundsDoubleOperationsOnce(16) &&
+                  numerics::RoundsDoubleOperationsOnce(32) &&
+                  numerics::RoundsDoubleOperationsOnce(64),
+              "methods 0 and 1, and those that widen only narrower types, "
+              "round a double operation once");
+static_assert(!numerics::RoundsDoubleOperationsOnce(2) &&
+                  !numerics::RoundsDoubleOperationsOnce(-1) &&
+                  !numerics::RoundsDoubleOperationsOnce(65) &&
+                  !numerics::RoundsDoubleOperationsOnce(128),
+              "x87's long double, an unknown method and wider types round "
+              "a double operation twice or may");
 
 using numerics::DigitsToRound;
 using numerics::RoundDigits;

@@ -309,12 +309,12 @@ AngleConversion RoundParsedAngle(const ParsedAngle& parsed) noexcept {
     case ParsedAngle::Kind::kNumber:
       break;
   }
-  const numerics::RoundedNumber number = numerics::RoundDigits(
-      {.digits = parsed.digits.View(),
-       .power = parsed.Power(),
-       .hexadecimal = parsed.hexadecimal,
-       .negative = parsed.negative,
-       .dropped_nonzero = parsed.dropped_nonzero});
+  const numerics::RoundedNumber number =
+      numerics::RoundDigits({.digits = parsed.digits.View(),
+                             .power = parsed.Power(),
+                             .hexadecimal = parsed.hexadecimal,
+                             .negative = parsed.negative,
+                             .dropped_nonzero = parsed.dropped_nonzero});
   switch (number.error) {
     case numerics::RoundingError::kNone:
       break;

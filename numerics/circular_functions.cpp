@@ -28,9 +28,8 @@ double Evaluate(MpfrFunction function, double radians) {
 }
 
 // Called only where the plain product would not round once to nearest.
-int MultiplyByRadiansPerDegree(mpfr_ptr product,
-                                                mpfr_srcptr degrees,
-                                                mpfr_rnd_t rounding) {
+int MultiplyByRadiansPerDegree(mpfr_ptr product, mpfr_srcptr degrees,
+                               mpfr_rnd_t rounding) {
   return mpfr_mul_d(product, degrees, kRadiansPerDegree, rounding);
 }
 

@@ -163,8 +163,9 @@ bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
 // 1. Digits or a power past the limits: refused, before any arithmetic.
 // 2. No significant digit: a zero of the number's sign.
 // 3. Few digits, none dropped, and a small power of ten: one exact
-//    operation, rounded once and to nearest, at a fraction of from_chars' cost for typed angles;
-//    only while the caller keeps the default rounding mode, to nearest.
+//    operation, rounded once and to nearest, at a fraction of from_chars'
+//    cost for typed angles; only while the caller keeps the default
+//    rounding mode, to nearest.
 // 4. Far outside the double range the outcome is known without asking,
 //    which also keeps the power small.
 // 5. Otherwise the normal form: the kept digits read as an integer, a final
@@ -178,8 +179,9 @@ RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
   if (digits.empty()) return zero;
 
   if (kDoubleOperationsRoundOnce && !number.hexadecimal &&
-      !number.dropped_nonzero && digits.size() <= kExactDigits && number.power >= -kExactPowerOfTen &&
-      number.power <= kExactPowerOfTen && RoundsToNearest()) {
+      !number.dropped_nonzero && digits.size() <= kExactDigits &&
+      number.power >= -kExactPowerOfTen && number.power <= kExactPowerOfTen &&
+      RoundsToNearest()) {
     // The sign goes on the integer, off the path the division waits on.
     std::int64_t significand = 0;
     for (const char digit : digits) {
@@ -237,8 +239,7 @@ RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
   double magnitude = 0.0;
   if (!ReadNormalForm(text.data(), written.ptr, number.hexadecimal,
                       magnitude)) {
-    return leading > 0 ? RoundedNumber{0.0, RoundingError::kOutOfRange}
-                       : zero;
+    return leading > 0 ? RoundedNumber{0.0, RoundingError::kOutOfRange} : zero;
   }
   return {Signed(number.negative, magnitude), RoundingError::kNone};
 }

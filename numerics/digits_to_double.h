@@ -50,8 +50,8 @@ struct DigitsToRound {
 
 enum class RoundingError : unsigned char {
   kNone,
-  kOutOfRange,    // the magnitude rounds to 2^1024 or more
-  kPastTheLimits, // the digits or the power break DigitsToRound's limits
+  kOutOfRange,     // the magnitude rounds to 2^1024 or more
+  kPastTheLimits,  // the digits or the power break DigitsToRound's limits
 };
 
 struct [[nodiscard]] RoundedNumber {
@@ -69,7 +69,7 @@ struct [[nodiscard]] RoundedNumber {
 // for the call where MPFR is asked and given back; the sticky flags,
 // MPFR's and the floating-point exceptions', may be left raised. Does not
 // throw or allocate.
-RoundedNumber RoundDigits(const DigitsToRound& number) noexcept;
+[[nodiscard]] RoundedNumber RoundDigits(const DigitsToRound& number) noexcept;
 
 // `value` times 2^power, rounded to nearest even, under any
 // rounding mode the caller has set, to an infinity of its sign where the

@@ -535,17 +535,37 @@ TEST(ContractExamples, ReaderLosesWhatTheManualSaysAfterIllFormedUtf8) {
     std::size_t lost;
   };
   const Row kRows[] = {
-      {"\xF0\x90\x80" "A5", 4},  // the most: the lead and three bytes
-      {"\xF0\x90\x80", 3},       // the same, cut by the end of input
-      {"\xE2\x82" "5", 3},        // a three-byte lead, one continuation
-      {"\xE0\x80" "5", 2},        // E0 takes A0..BF second
-      {"\xED\xA0\x80" "5", 2},   // a surrogate's bytes
-      {"\xF4\x90" "5", 2},        // past U+10FFFF
-      {"\xC0" "5", 1},             // a byte that begins no sequence
-      {"\x80" "5", 1},             // a lone continuation
-      {"\xFF" "5", 1},
-      {"\xC2\xB5" "5", 2},        // well-formed: the micro sign whole
-      {"\xF0\x9F\x98\x80" "5", 4},
+      {"\xF0\x90\x80"
+       "A5",
+       4},                  // the most: the lead and three bytes
+      {"\xF0\x90\x80", 3},  // the same, cut by the end of input
+      {"\xE2\x82"
+       "5",
+       3},  // a three-byte lead, one continuation
+      {"\xE0\x80"
+       "5",
+       2},  // E0 takes A0..BF second
+      {"\xED\xA0\x80"
+       "5",
+       2},  // a surrogate's bytes
+      {"\xF4\x90"
+       "5",
+       2},  // past U+10FFFF
+      {"\xC0"
+       "5",
+       1},  // a byte that begins no sequence
+      {"\x80"
+       "5",
+       1},  // a lone continuation
+      {"\xFF"
+       "5",
+       1},
+      {"\xC2\xB5"
+       "5",
+       2},  // well-formed: the micro sign whole
+      {"\xF0\x9F\x98\x80"
+       "5",
+       4},
   };
   std::size_t most = 0;
   for (const Row& row : kRows) {

@@ -132,11 +132,10 @@ TEST_P(RoundDigitsTable, RoundsToNearestInEveryMode) {
       [&](const char* mode) { ExpectRounds(GetParam(), mode); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Digits, RoundDigitsTable, testing::ValuesIn(kRows),
-    [](const testing::TestParamInfo<RoundingCase>& row) {
-      return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Digits, RoundDigitsTable, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<RoundingCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 struct ScalingCase {
   const char* name;
@@ -182,11 +181,11 @@ TEST_P(ScaleByPowerOfTwoTable, ScalesToNearestInEveryMode) {
       [&](const char* mode) { ExpectScales(GetParam(), mode); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Products, ScaleByPowerOfTwoTable, testing::ValuesIn(kScalings),
-    [](const testing::TestParamInfo<ScalingCase>& row) {
-      return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Products, ScaleByPowerOfTwoTable,
+                         testing::ValuesIn(kScalings),
+                         [](const testing::TestParamInfo<ScalingCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // Where MPFR rounds, its global exponent range comes back as it was: a
 // product that rounds into the subnormals, and digits read in a directed

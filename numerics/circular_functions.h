@@ -1,6 +1,7 @@
 // The four circular functions of an angle in radians, each correctly rounded
-// (to nearest, ties to even, subnormals included), so that a value printed by
-// the calculator is the same on every processor and exact to the last digit.
+// (to nearest, ties to even, subnormals included, whatever rounding mode the
+// caller has set), so that a value printed by the calculator is the same on
+// every processor and exact to the last digit.
 #ifndef QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_
 #define QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 #include "numerics/double_rounding.h"
 

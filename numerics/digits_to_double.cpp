@@ -126,8 +126,8 @@ double ScaleWithMpfr(double value, std::int32_t power) noexcept {
 // caller may take: positive and finite. An overflow reported as success
 // with an infinity, or a NaN, would break the callers' promise of a finite
 // in-range magnitude; a zero is left to MPFR, which decides whether the
-// text is that small.
-bool FiniteAndNonzero(double magnitude) noexcept {
+// text is that small. Unused where from_chars never reads the normal form.
+[[maybe_unused]] bool FiniteAndNonzero(double magnitude) noexcept {
   return magnitude > 0.0 && magnitude <= DoubleLimits::max();
 }
 

@@ -69,6 +69,29 @@ bool IsDigitOfBase(char c, bool hexadecimal) noexcept {
   return hexadecimal && lower >= 'a' && lower <= 'f';
 }
 
+// Whether every character is a digit of the base. Decimal digits, up to
+// 800 of them, go eight at a time: adding 0x46 carries a byte above '9'
+// into its high bit, subtracting 0x30 does so for a byte below '0', and no
+// byte borrows from its neighbour when none lies outside.
+bool AllDigitsOfBase(std::string_view digits, bool hexadecimal) noexcept {
+  const char* at = digits.data();
+  const char* const end = at + digits.size();
+  if (!hexadecimal) {
+    for (; end - at >= 8; at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      if ((((word + 0x4646464646464646) | (word - 0x3030303030303030)) &
+           0x8080808080808080) != 0) {
+        return false;
+      }
+    }
+  }
+  for (; at != end; ++at) {
+    if (!IsDigitOfBase(*at, hexadecimal)) return false;
+  }
+  return true;
+}
+
 // The limits DigitsToRound states, which the arithmetic below relies on:
 // the normal form's room, a power that cannot overflow, and a first digit
 // that says where the number stands.
@@ -80,10 +103,7 @@ bool WithinLimits(const DigitsToRound& number) noexcept {
     return false;
   }
   if (!number.digits.empty() && number.digits.front() == '0') return false;
-  for (const char c : number.digits) {
-    if (!IsDigitOfBase(c, number.hexadecimal)) return false;
-  }
-  return true;
+  return AllDigitsOfBase(number.digits, number.hexadecimal);
 }
 
 // The sign goes on a magnitude (its sign bit clear) as a bit, not a

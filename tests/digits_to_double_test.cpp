@@ -106,6 +106,14 @@ const RoundingCase kRows[] = {
     {"LeadingZero", Decimal("01", 0), 0.0, RoundingError::kPastTheLimits},
     {"NotADigitOfTheBase", Decimal("1a", 0), 0.0,
      RoundingError::kPastTheLimits},
+    // Decimal digits are checked eight at a time: a character just past
+    // either end of the digits, in a run of eight.
+    {"PointAmongEightDigits", Decimal("1234567.9", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"ColonAmongEightDigits", Decimal("12345678901:3456", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"SlashAmongEightDigits", Decimal("1234/678", 0), 0.0,
+     RoundingError::kPastTheLimits},
     {"NotAHexadecimalDigit", Hexadecimal("1g", 0), 0.0,
      RoundingError::kPastTheLimits},
     {"PowerPastTheLimit", Decimal("1", -numerics::kLargestPower - 1), 0.0,

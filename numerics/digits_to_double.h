@@ -26,7 +26,8 @@ static_assert(4 * (kKeptHexDigits - 1) + 1 >= 53 + 1,
               "the kept hexadecimal digits hold a significand and a guard "
               "bit");
 // The largest magnitude of a power: far inside 64 bits, so rounding adds
-// the digits' count and a sticky place to it without overflow.
+// the digits' places (a sticky digit's among them) to it without
+// overflow.
 inline constexpr std::int64_t kLargestPower = std::int64_t{1} << 53;
 static_assert(kLargestPower + static_cast<std::int64_t>(kKeptDecimalDigits) <
                   std::numeric_limits<std::int64_t>::max() / 4,
@@ -36,10 +37,11 @@ static_assert(kLargestPower + static_cast<std::int64_t>(kKeptDecimalDigits) <
 // times 10 (decimal) or 2 (hexadecimal) to the power `power`; when
 // `dropped_nonzero` (a sticky digit), the magnitude lies just above that:
 // nonzero digits followed so far down that they only tip a tie, as digits
-// past kKeptDecimalDigits or kKeptHexDigits significant ones do. The digits are
-// those of the base alone (0 to 9, or also a to f and A to F), the first
-// one nonzero, at most kKeptDecimalDigits or kKeptHexDigits of them;
-// none at all is a zero. `power` is at most kLargestPower in magnitude.
+// past kKeptDecimalDigits or kKeptHexDigits significant ones do. The
+// digits are those of the base alone (0 to 9, or also a to f and A to F),
+// the first one nonzero, at most kKeptDecimalDigits or kKeptHexDigits of
+// them; none at all is a zero. `power` is at most kLargestPower in
+// magnitude.
 struct DigitsToRound {
   std::string_view digits;
   std::int64_t power = 0;
@@ -68,13 +70,14 @@ struct [[nodiscard]] RoundedNumber {
 // same number always gives the same result. MPFR's exponent range is set
 // for the call where MPFR is asked and given back; the sticky flags,
 // MPFR's and the floating-point exceptions', may be left raised. Does not
-// throw or allocate.
+// throw; where MPFR rounds, it allocates one 53-bit number and frees it.
 [[nodiscard]] RoundedNumber RoundDigits(const DigitsToRound& number) noexcept;
 
-// `value` times 2^power, rounded to nearest even, under any
-// rounding mode the caller has set, to an infinity of its sign where the
-// product rounds to 2^1024 or more. The same exponent range and sticky
-// flags as RoundDigits; a NaN or an infinity comes back as it is.
+// `value` times 2^power, rounded to nearest even under any rounding mode
+// the caller has set, the SSE control register alone included; an
+// infinity of its sign where the product rounds to 2^1024 or more. The
+// same exponent range and sticky flags as RoundDigits; a NaN or an
+// infinity comes back as it is.
 [[nodiscard]] double ScaleByPowerOfTwo(double value,
                                        std::int32_t power) noexcept;
 

@@ -1,7 +1,8 @@
-// The angle's path from characters to a double: the reading steps, which
-// alone decide which characters form the number text; the parsed value
-// they fill as they take characters; and the rounding of that value. The
-// parsed value stands before the steps only because they call its builder.
+// The angle's reading, from characters to the number that numerics/
+// rounds: the reading steps, which alone decide which characters form the
+// number text; and the parsed value they fill as they take characters,
+// which RoundParsedAngle hands to numerics' rounding stage. The parsed
+// value stands before the steps only because they call its builder.
 // Shared by ScanOperands and ConvertAngleText; not for main. The examples
 // in these comments run as tests, read from here by
 // tests/contract_examples_test.cpp: write "1.5p3" is 12, the value as
@@ -19,6 +20,7 @@
 
 #include "console/angle_conversion.h"
 #include "console/console.h"
+#include "numerics/digits_to_double.h"
 
 namespace console::angle {
 
@@ -88,19 +90,10 @@ template <typename Length>
   }
 }
 
-// Decimal: a halfway point between two doubles has at most 768
-// significant digits ((2^53 - 1) * 2^-1075 has that many), so a text's
-// first 768 digits and whether a nonzero one follows decide its rounding;
-// more are kept, and a final 1 stands for whatever nonzero digits were
-// dropped.
-inline constexpr std::size_t kKeptDecimalDigits = 800;
-static_assert(kKeptDecimalDigits >= 768,
-              "the kept digits reach past every halfway point's last digit");
-// Hexadecimal: 16 digits hold at least 61 bits, past the 53 and a guard bit.
-inline constexpr std::size_t kKeptHexDigits = 16;
-static_assert(4 * (kKeptHexDigits - 1) + 1 >= 53 + 1,
-              "the kept hexadecimal digits hold a significand and a guard "
-              "bit");
+// The builder keeps as many digits as the rounding stage takes, and
+// stands for the nonzero ones it drops with a sticky digit.
+using numerics::kKeptDecimalDigits;
+using numerics::kKeptHexDigits;
 // A decimal exponent's digits are accumulated only while its magnitude is
 // below this value; later digits are ignored, so "1e0000000000000000005"
 // is 100000 and "1e1000000" fails as kOutOfRange, read as 1e10000. This is
@@ -122,12 +115,12 @@ static_assert(kBinaryExponentCap - 4 * std::int64_t{kLongestAngleText} > 2000,
 // magnitude stops growing just past that range.
 inline constexpr std::int64_t kPowerOfTwoCap = (std::int64_t{1} << 31) + 1;
 // The power a parsed value can reach: four binary places for each character
-// of the longest text, plus the largest exponent a cap lets through. Far
-// inside 64 bits, so rounding adds to it without overflow.
+// of the longest text, plus the largest exponent a cap lets through.
 inline constexpr std::int64_t kLargestPower =
     4 * std::int64_t{kLongestAngleText} + 10 * kBinaryExponentCap;
-static_assert(kLargestPower < std::numeric_limits<std::int64_t>::max() / 4,
-              "rounding can add to the power without overflow");
+static_assert(kLargestPower <= numerics::kLargestPower,
+              "every power a parsed value holds is one the rounding stage "
+              "takes");
 static_assert(kBinaryExponentCap > kDecimalExponentCap,
               "kLargestPower, counted with the binary cap, bounds the "
               "decimal power too");
@@ -340,14 +333,17 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& builder) noexcept {
 
 // The double nearest to the parsed value (ties to even; in the power-of-two
 // form, the two roundings described there), or the error the text or its
-// size gives, whatever the caller's rounding mode. The parsed value holds
-// a decimal exponent as kDecimalExponentCap lets it through, so this is
-// the double nearest to the text as so read. The digits never outgrow
-// the room rounding has for them, and the power never exceeds
-// kLargestPower: their types admit no more. The same value always gives
-// the same result. Of shared state, where MPFR reads the digits its
-// exponent range is set for the call and given back; the sticky flags, MPFR's
-// and the floating-point exceptions', may be left raised.
+// size gives, whatever the caller's rounding mode: numerics' RoundDigits
+// and ScaleByPowerOfTwo round it. The parsed value holds a decimal
+// exponent as kDecimalExponentCap lets it through, so this is the double
+// nearest to the text as so read. The digits never outgrow the room the
+// rounding stage has for them, and the power never exceeds kLargestPower:
+// their types admit no more, so the stage never finds them past its
+// limits. The same value always gives the same result. Of shared state,
+// wherever MPFR rounds (reading the digits, or scaling the power-of-two
+// form's product) its exponent range is set for the call and given back;
+// the sticky flags, MPFR's and the floating-point exceptions', may be left
+// raised.
 [[nodiscard]] AngleConversion RoundParsedAngle(
     const ParsedAngle& parsed) noexcept;
 

@@ -27,21 +27,22 @@ double Evaluate(MpfrFunction function, double radians) {
   return result;
 }
 
-// Called only where double operations do not round once.
-[[maybe_unused]] int MultiplyByRadiansPerDegree(mpfr_ptr product,
-                                                mpfr_srcptr degrees,
-                                                mpfr_rnd_t rounding) {
+// Called only where the plain product would not round once to nearest.
+int MultiplyByRadiansPerDegree(mpfr_ptr product, mpfr_srcptr degrees,
+                               mpfr_rnd_t rounding) {
   return mpfr_mul_d(product, degrees, kRadiansPerDegree, rounding);
 }
 
 }  // namespace
 
-// Elsewhere than on x87 the plain product is rounded once, to nearest.
+// The plain product rounds once, to nearest, where the processor rounds
+// once (not on x87) and the caller kept rounding to nearest; MPFR rounds it
+// elsewhere.
 double Radians(double degrees) {
-  if constexpr (!numerics::kDoubleOperationsRoundOnce) {
-    return Evaluate(MultiplyByRadiansPerDegree, degrees);
+  if (numerics::kDoubleOperationsRoundOnce && numerics::RoundsToNearest()) {
+    return degrees * kRadiansPerDegree;
   }
-  return degrees * kRadiansPerDegree;
+  return Evaluate(MultiplyByRadiansPerDegree, degrees);
 }
 
 double Cosine(double radians) { return Evaluate(mpfr_cos, radians); }

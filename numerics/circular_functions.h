@@ -1,6 +1,7 @@
 // The four circular functions of an angle in radians, each correctly rounded
-// (to nearest, ties to even, subnormals included), so that a value printed by
-// the calculator is the same on every processor and exact to the last digit.
+// (to nearest, ties to even, subnormals included, whatever rounding mode the
+// caller has set), so that a value printed by the calculator is the same on
+// every processor and exact to the last digit.
 #ifndef QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_
 #define QUORVAL_NUMERICS_CIRCULAR_FUNCTIONS_H_
 
@@ -11,7 +12,8 @@ namespace circular {
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // The angle in radians: degrees * kRadiansPerDegree rounded once to the
-// nearest double (ties to even, subnormals included).
+// nearest double (ties to even, subnormals included), whatever rounding
+// mode the caller has set, the SSE control register alone included.
 [[nodiscard]] double Radians(double degrees);
 
 // Infinite or NaN arguments give NaN; the signs of zero follow the functions

@@ -1,11 +1,13 @@
 // How this processor rounds an operation on doubles, and MPFR set up to
 // round exactly as an IEEE double would; and whether the C++ library
-// reads a double from text. The angle's conversion and the circular
-// functions share it: both round through MPFR where the processor does not
-// round once, the circular functions evaluate every function value through
-// it on every processor, and the angle's conversion also where the library
-// cannot read a double or gives no whole in-range answer, where the caller
-// changed the rounding mode, and where a power of two's product rounds.
+// reads a double from text. The rounding stage (digits_to_double.h), the
+// radians and the circular functions share it: all round through MPFR
+// where the processor does not round once, the circular functions
+// evaluate every function value through it on every processor, the
+// radians also where the caller changed the rounding mode, and the
+// rounding stage also where the library cannot read a double or gives no
+// whole finite answer, where the caller changed the rounding mode, and
+// where a power of two's product rounds.
 #ifndef QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 #define QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 
@@ -17,11 +19,20 @@
 
 namespace numerics {
 
-// Whether one operation on doubles is rounded once, straight to a double.
-// The x87 unit (i386) evaluates with a 64-bit significand and rounds again
-// when the result becomes a double; there MPFR does the operations that
-// must round once.
-inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
+// Whether a method of evaluation, a value of FLT_EVAL_METHOD, rounds each
+// operation on doubles once, straight to a double: 0 (each type in its
+// own), 1 (float as double) and the methods that widen only types narrower
+// than double, 16, 32 and 64 (to _Float16, _Float32 or _Float64, the
+// format of double). 2 (long double: the x87 unit of i386, with a 64-bit
+// significand, which rounds again when the result becomes a double), -1
+// (unknown) and any wider method do not; there MPFR does the operations
+// that must round once.
+[[nodiscard]] constexpr bool RoundsDoubleOperationsOnce(int method) noexcept {
+  return method == 0 || method == 1 || method == 16 || method == 32 ||
+         method == 64;
+}
+inline constexpr bool kDoubleOperationsRoundOnce =
+    RoundsDoubleOperationsOnce(FLT_EVAL_METHOD);
 
 // Whether double operations round to nearest, ties to even, as they do
 // unless the caller changed the rounding mode (the program never does). A
@@ -29,7 +40,9 @@ inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 // the C library's fegetround gives the mode its functions and the C++
 // library's conversions round in, and a few operations give the mode the
 // compiled code rounds in (on alpha, say, each instruction fixes its own
-// mode by default, and the two disagree). For the second, the smallest
+// mode by default, and the two disagree; on x86-64 a caller may change
+// the SSE control register alone, which glibc's fegetround does not read,
+// since it reads the x87 unit's). For the second, the smallest
 // normal double is read through volatile so that the sums are computed now,
 // under the mode in force; it vanishes beside 1 on both sides only when
 // rounding to nearest.
@@ -49,9 +62,10 @@ inline constexpr bool kLibraryReadsDoubles = false;
 #endif
 
 // Whether std::from_chars may read the angle's normal form: where the
-// library has it and its result is rounded once. There it reads hexadecimal
-// text always, and decimal text while the caller keeps rounding to
-// nearest; MPFR reads the rest.
+// library has it and its result is rounded once. There it reads decimal
+// and hexadecimal text alike only while the caller keeps rounding to
+// nearest, since a library may round either in the caller's mode; MPFR
+// reads the rest.
 inline constexpr bool kFromCharsReadsAngles =
     kDoubleOperationsRoundOnce && kLibraryReadsDoubles;
 

@@ -599,17 +599,20 @@ TEST(AngleText, ConvertsAsTheReaderReads) {
   for (const ConversionCase& row : kRejected) check(row);
 }
 
-// Where MPFR reads the digits (x87), it must leave its global exponent range
-// as it found it.
+// Where MPFR rounds, it must leave its global exponent range as it found
+// it. "1.5p-1075" reaches MPFR on every build (its product rounds into the
+// subnormals); the long decimal text does where the library reads no
+// subnormal (MPFR reads the digits there).
 TEST(AngleText, LeavesMpfrExponentRangeAsItWas) {
   const mpfr_exp_t min = mpfr_get_emin();
   const mpfr_exp_t max = mpfr_get_emax();
-  mpfr_set_emin(-5000);
-  mpfr_set_emax(5000);
-  EXPECT_EQ(ConvertAngleText("1.00000000000000000001e-310").error,
-            AngleError::kNone);
-  EXPECT_EQ(mpfr_get_emin(), -5000);
-  EXPECT_EQ(mpfr_get_emax(), 5000);
+  for (const char* text : {"1.5p-1075", "1.00000000000000000001e-310"}) {
+    mpfr_set_emin(-5000);
+    mpfr_set_emax(5000);
+    EXPECT_EQ(ConvertAngleText(text).error, AngleError::kNone) << text;
+    EXPECT_EQ(mpfr_get_emin(), -5000) << text;
+    EXPECT_EQ(mpfr_get_emax(), 5000) << text;
+  }
   mpfr_set_emin(min);
   mpfr_set_emax(max);
 }
@@ -743,15 +746,21 @@ TEST(AngleText, RefusesATextLongerThanItCountsExactly) {
   }
 }
 
-// The conversions round to nearest whatever rounding mode the caller set:
-// where the short path's one operation, ldexp or from_chars would round in
-// that mode, the angle's conversion takes another way; NumberText's digits
-// come from integer arithmetic.
+// The conversions round to nearest whatever rounding mode the caller set,
+// through fesetround or in the SSE control register alone: where the short
+// path's one operation, ldexp or from_chars would round in that mode, the
+// angle's conversion takes another way; NumberText's digits come from
+// integer arithmetic. "1.0000000000000002p-1023" puts a 53-bit product
+// just below 2^-1022, where ldexp would round it in the caller's mode.
 TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
   const char* const kTexts[] = {
       "0.1", "-0.1", "1.1", "3.3e-5", "123.456", "7e22", "0x1.8p-1074", "0.3e1",
       "1.5p-1075", "2.5p-1075", "-1.5p-1075", "1p1024", "-1p1024", "1.1p3",
       "1e-320", "1.7976931348623157e308",
+      // At the lower edge of the normal doubles: products that round as
+      // they become subnormal, ties among them, and one that stays normal.
+      "1.0000000000000002p-1023", "-1.0000000000000002p-1023",
+      "1.0000000000000007p-1023", "1.0000000000000002p-1022",
       // Hexadecimal digits past a double's, ties and subnormals among them.
       "0x1.00000000000008p0", "0x1.000000000000081p0", "-0x1.fffffffffffff9p0",
       "0x1.8p-1075", "-0x1.7p-1074", "0x1.fffffffffffff8p1023",
@@ -762,19 +771,16 @@ TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
     nearest.push_back(ConvertAngleText(text));
     texts.emplace_back(console::NumberText(nearest.back().value).View());
   }
-  const int original = std::fegetround();
-  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-    if (std::fesetround(mode) != 0) continue;  // not on this processor
+  test_support::InEachDirectedMode([&](const char* mode) {
     for (std::size_t i = 0; i < std::size(kTexts); ++i) {
       const auto result = ConvertAngleText(kTexts[i]);
       EXPECT_EQ(result.error, nearest[i].error) << kTexts[i];
       EXPECT_EQ(ToBits(result.value), ToBits(nearest[i].value))
-          << kTexts[i] << " in mode " << mode;
+          << kTexts[i] << " rounding " << mode;
       EXPECT_EQ(console::NumberText(nearest[i].value).View(), texts[i])
-          << kTexts[i] << " in mode " << mode;
+          << kTexts[i] << " rounding " << mode;
     }
-    std::fesetround(original);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------

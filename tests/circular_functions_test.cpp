@@ -50,6 +50,17 @@ TEST_P(CorrectRounding, MatchesToTheBit) {
       << std::hexfloat << FromBits(row.argument);
 }
 
+// MPFR rounds each value itself, so a rounding mode the caller set changes
+// none of them.
+TEST_P(CorrectRounding, MatchesToTheBitInEveryMode) {
+  const RoundingCase& row = GetParam();
+  test_support::InEachDirectedMode([&](const char* mode) {
+    EXPECT_EQ(ToBits(Evaluate(row.function, FromBits(row.argument))),
+              row.expected)
+        << std::hexfloat << FromBits(row.argument) << " rounding " << mode;
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Circular, CorrectRounding,
     testing::Values(

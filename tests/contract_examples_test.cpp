@@ -466,6 +466,22 @@ std::size_t CharacterBytes(std::string_view rest) {
   return std::min(longest + 1, rest.size());
 }
 
+// Typed must be Taken, the one character lost after it (none after a
+// complete inf or nan word or at the end) and Left unread, exactly; the
+// character's bytes are what CharacterBytes says.
+void ExpectTakenLostAndLeft(const std::string& where, const std::string& typed,
+                            const std::string& taken, const std::string& left) {
+  ASSERT_TRUE(typed.starts_with(taken)) << where;
+  const std::string_view after = std::string_view(typed).substr(taken.size());
+  const auto word = console::ConvertAngleText(taken);
+  const bool complete_word =
+      word.error == AngleError::kNone && !std::isfinite(word.value);
+  const std::size_t lost =
+      after.empty() || complete_word ? 0 : CharacterBytes(after);
+  EXPECT_EQ(taken + std::string(after.substr(0, lost)) + left, typed)
+      << where << ": Taken, the character lost and Left unread";
+}
+
 // The table of what the reader takes: the calculator reads "cos " and the
 // typed text. The angle must be the table's, and what stays unread too;
 // Taken must convert to that angle, and Typed must be Taken, the one
@@ -497,18 +513,78 @@ TEST(ContractExamples, ManualPageReaderTableIsWhatScanOperandsTakes) {
     expected.where = row.where + " (Taken)";
     expected.text = taken;
     ExpectExample(expected);
-    ASSERT_TRUE(typed.starts_with(taken)) << row.where;
-    const std::string_view after = std::string_view(typed).substr(taken.size());
-    const auto word = console::ConvertAngleText(taken);
-    const bool complete_word =
-        word.error == AngleError::kNone && !std::isfinite(word.value);
-    const std::size_t lost =
-        after.empty() || complete_word ? 0 : CharacterBytes(after);
-    EXPECT_EQ(taken + std::string(after.substr(0, lost)) + left, typed)
-        << row.where << ": Taken, the character lost and Left unread";
+    ExpectTakenLostAndLeft(row.where, typed, taken, left);
     any = true;
   }
   EXPECT_TRUE(any) << "no reader table in the manual page";
+}
+
+// The manual's table cannot show bytes that are no UTF-8, so these rows
+// stand in for it: after the angle 12, a byte that begins no well-formed
+// sequence is lost with the up to three bytes read to find that out, the
+// most when a four-byte lead and two continuations meet a byte that is
+// none; a well-formed character is lost whole. `lost` is written out, so
+// the oracle's count is checked as well as the reader's.
+TEST(ContractExamples, ReaderLosesWhatTheManualSaysAfterIllFormedUtf8) {
+  EXPECT_NE(ReadSource("doc/quorval.1.in")
+                .find("up to three bytes read to find that out are lost"),
+            std::string::npos)
+      << "the manual no longer says how many bytes an ill-formed one takes";
+  struct Row {
+    std::string after;  // what follows the angle 12
+    std::size_t lost;
+  };
+  const Row kRows[] = {
+      {"\xF0\x90\x80"
+       "A5",
+       4},                  // the most: the lead and three bytes
+      {"\xF0\x90\x80", 3},  // the same, cut by the end of input
+      {"\xE2\x82"
+       "5",
+       3},  // a three-byte lead, one continuation
+      {"\xE0\x80"
+       "5",
+       2},  // E0 takes A0..BF second
+      {"\xED\xA0\x80"
+       "5",
+       2},  // a surrogate's bytes
+      {"\xF4\x90"
+       "5",
+       2},  // past U+10FFFF
+      {"\xC0"
+       "5",
+       1},  // a byte that begins no sequence
+      {"\x80"
+       "5",
+       1},  // a lone continuation
+      {"\xFF"
+       "5",
+       1},
+      {"\xC2\xB5"
+       "5",
+       2},  // well-formed: the micro sign whole
+      {"\xF0\x9F\x98\x80"
+       "5",
+       4},
+  };
+  std::size_t most = 0;
+  for (const Row& row : kRows) {
+    const std::string typed = "12" + row.after;
+    const std::string where = "after 12: " + testing::PrintToString(row.after);
+    EXPECT_EQ(CharacterBytes(row.after), row.lost) << where;
+    const std::string input = "cos " + typed;
+    test_support::MemorySource source(input);
+    std::string keyword;
+    double angle = 777.0;
+    const auto scanned = console::ScanOperands(source, keyword, angle);
+    EXPECT_EQ(scanned.stored, 2) << where;
+    EXPECT_EQ(angle, 12.0) << where;
+    const std::string left(source.rest());
+    EXPECT_EQ(left, row.after.substr(row.lost)) << where;
+    ExpectTakenLostAndLeft(where, typed, "12", left);
+    most = std::max(most, row.lost);
+  }
+  EXPECT_EQ(most, 1U + 3U) << "the rows reach the most bytes the manual says";
 }
 
 // README.md's section on angles, up to its first transcript: each `text` is

@@ -71,6 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The smallest subnormal: its product rounds to zero.
         RadianCase{0x0000000000000001, 0x0000000000000000}));
 
+// The rows above in every rounding mode a caller can set: the product
+// rounds to nearest all the same, there where it is inexact.
+TEST_P(RadianRows, RoundedToNearestInEveryMode) {
+  const RadianCase& row = GetParam();
+  test_support::InEachDirectedMode([&](const char* mode) {
+    EXPECT_EQ(ToBits(circular::Radians(FromBits(row.degrees))), row.radians)
+        << std::hexfloat << FromBits(row.degrees) << " rounding " << mode;
+  });
+}
+
 TEST(Radians, NotANumberStaysNotANumber) {
   EXPECT_TRUE(
       std::isnan(circular::Radians(std::numeric_limits<double>::quiet_NaN())));

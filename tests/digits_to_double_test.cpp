@@ -1,0 +1,219 @@
+// The rounding stage driven directly: digits, base, power, sign and sticky
+// digit to a double, out of range, or refused past its limits; the same in
+// every rounding mode; and a power of two's product rounded at the edges.
+#include "numerics/digits_to_double.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "numerics/double_rounding.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Every method of evaluation that rounds a double operation once takes the
+// processor's own operations; only a wider or unknown one takes MPFR.
+static_assert(numerics::RoundsDoubleOperationsOnce(0) &&
+                  numerics::RoundsDoubleOperationsOnce(1) &&
+                  numerics::RoundsDoubleOperationsOnce(16) &&
+                  numerics::RoundsDoubleOperationsOnce(32) &&
+                  numerics::RoundsDoubleOperationsOnce(64),
+              "methods 0 and 1, and those that widen only narrower types, "
+              "round a double operation once");
+static_assert(!numerics::RoundsDoubleOperationsOnce(2) &&
+                  !numerics::RoundsDoubleOperationsOnce(-1) &&
+                  !numerics::RoundsDoubleOperationsOnce(65) &&
+                  !numerics::RoundsDoubleOperationsOnce(128),
+              "x87's long double, an unknown method and wider types round "
+              "a double operation twice or may");
+
+using numerics::DigitsToRound;
+using numerics::RoundDigits;
+using numerics::RoundingError;
+using numerics::ScaleByPowerOfTwo;
+using test_support::FromBits;
+using test_support::ToBits;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct RoundingCase {
+  const char* name;
+  DigitsToRound number;
+  double value;  // compared bit for bit
+  RoundingError error = RoundingError::kNone;
+};
+
+void PrintTo(const RoundingCase& row, std::ostream* out) { *out << row.name; }
+
+DigitsToRound Decimal(std::string_view digits, std::int64_t power,
+                      bool negative = false, bool dropped_nonzero = false) {
+  return {digits, power, false, negative, dropped_nonzero};
+}
+
+DigitsToRound Hexadecimal(std::string_view digits, std::int64_t power,
+                          bool negative = false, bool dropped_nonzero = false) {
+  return {digits, power, true, negative, dropped_nonzero};
+}
+
+// 295149 * 10^15 is 9007232666015625 * 2^15, an odd 54-bit integer: a tie
+// between two doubles, which a sticky digit tips upward.
+constexpr double kTieBelow = 9007232666015624.0 * 32768.0;
+constexpr double kTieAbove = 9007232666015626.0 * 32768.0;
+static_assert(kTieAbove > kTieBelow, "the two neighbours of the tie");
+
+// 801 and 17 digits: one past what the stage has room for.
+const std::string kTooManyDecimal(numerics::kKeptDecimalDigits + 1, '1');
+const std::string kTooManyHex(numerics::kKeptHexDigits + 1, 'f');
+
+const RoundingCase kRows[] = {
+    {"NoDigitsIsZero", Decimal("", 0), 0.0},
+    {"NoDigitsKeepsTheSign", Decimal("", 7, true), -0.0},
+    {"ShortDecimal", Decimal("15", -1), 1.5},
+    {"ShortNegative", Decimal("25", -1, true), -2.5},
+    {"ShortInexact", Decimal("1", -1), 0.1},
+    {"ShortInexactNegative", Decimal("123456789012345", -20, true),
+     -123456789012345e-20},
+    {"DecimalTieToEven", Decimal("295149", 15), kTieBelow},
+    {"StickyDigitTipsATie", Decimal("295149", 15, false, true), kTieAbove},
+    {"SixteenDigitsTieToEven", Decimal("9007199254740993", 0),
+     9007199254740992.0},
+    {"HexadecimalUpperCase", Hexadecimal("1A", 0), 26.0},
+    // 0x1.00000000000008 is 1 + 2^-53, halfway to the next double.
+    {"HexadecimalTieToEven", Hexadecimal("100000000000008", -56), 1.0},
+    {"HexadecimalStickyTipsATie",
+     Hexadecimal("100000000000008", -56, false, true),
+     FromBits(0x3FF0000000000001)},
+    {"SmallestSubnormal", Hexadecimal("1", -1074), FromBits(1)},
+    {"HalfTheSmallestSubnormalIsZero", Hexadecimal("1", -1075, true), -0.0},
+    {"PastHalfTheSmallestSubnormal", Hexadecimal("1", -1075, false, true),
+     FromBits(1)},
+    {"FarBelowIsZero", Decimal("1", -400, true), -0.0},
+    {"LargestDouble", Decimal("17976931348623157", 292),
+     std::numeric_limits<double>::max()},
+    {"DecimalOutOfRange", Decimal("1", 400), 0.0, RoundingError::kOutOfRange},
+    {"HexadecimalOutOfRange", Hexadecimal("1", 1024, true), 0.0,
+     RoundingError::kOutOfRange},
+    {"TooManyDecimalDigits", Decimal(kTooManyDecimal, 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"TooManyHexadecimalDigits", Hexadecimal(kTooManyHex, 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"LeadingZero", Decimal("01", 0), 0.0, RoundingError::kPastTheLimits},
+    {"NotADigitOfTheBase", Decimal("1a", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    // Decimal digits are checked eight at a time: a character just past
+    // either end of the digits, in a run of eight.
+    {"PointAmongEightDigits", Decimal("1234567.9", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"ColonAmongEightDigits", Decimal("12345678901:3456", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"SlashAmongEightDigits", Decimal("1234/678", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"NotAHexadecimalDigit", Hexadecimal("1g", 0), 0.0,
+     RoundingError::kPastTheLimits},
+    {"PowerPastTheLimit", Decimal("1", -numerics::kLargestPower - 1), 0.0,
+     RoundingError::kPastTheLimits},
+    {"PowerAtTheLimit", Decimal("1", -numerics::kLargestPower), 0.0},
+};
+
+void ExpectRounds(const RoundingCase& row, const char* mode) {
+  const numerics::RoundedNumber result = RoundDigits(row.number);
+  EXPECT_EQ(result.error, row.error) << row.name << " rounding " << mode;
+  if (row.error != RoundingError::kNone) return;
+  EXPECT_EQ(ToBits(result.value), ToBits(row.value))
+      << row.name << " rounding " << mode << " gave " << result.value;
+}
+
+class RoundDigitsTable : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(RoundDigitsTable, Rounds) { ExpectRounds(GetParam(), "to nearest"); }
+
+// The same rows in every mode a caller can set: the stage rounds to
+// nearest whichever way it takes.
+TEST_P(RoundDigitsTable, RoundsToNearestInEveryMode) {
+  test_support::InEachDirectedMode(
+      [&](const char* mode) { ExpectRounds(GetParam(), mode); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, RoundDigitsTable, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<RoundingCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+struct ScalingCase {
+  const char* name;
+  double value;
+  std::int32_t power;
+  double product;  // compared bit for bit
+};
+
+void PrintTo(const ScalingCase& row, std::ostream* out) { *out << row.name; }
+
+// (1 + 2^-52) * 2^-1023 lies just below 2^-1022, where one bit is lost: a
+// tie that goes to the even 2^-1023.
+const ScalingCase kScalings[] = {
+    {"Normal", 1.5, 3, 12.0},
+    {"ZeroKeepsItsSign", -0.0, 5, -0.0},
+    {"InfinityStays", -kInfinity, -5, -kInfinity},
+    {"SmallestNormal", 1.0, -1022, FromBits(0x0010000000000000)},
+    {"JustBelowTheNormalsTiesToEven", 1.0 + 0x1p-52, -1023,
+     FromBits(0x0008000000000000)},
+    {"JustBelowTheNormalsTiesUpToEven", -(1.0 + 0x1.8p-51), -1023,
+     -FromBits(0x0008000000000002)},
+    {"RoundsIntoTheSubnormals", 1.5, -1075, FromBits(1)},
+    {"VanishesAtHalfTheSmallest", 1.0, -1075, 0.0},
+    {"LargestDouble", 0x1.fffffffffffffp0, 1023,
+     std::numeric_limits<double>::max()},
+    {"PastTheLargestIsInfinite", -1.0, 1024, -kInfinity},
+};
+
+void ExpectScales(const ScalingCase& row, const char* mode) {
+  EXPECT_EQ(ToBits(ScaleByPowerOfTwo(row.value, row.power)),
+            ToBits(row.product))
+      << row.name << " rounding " << mode;
+}
+
+class ScaleByPowerOfTwoTable : public testing::TestWithParam<ScalingCase> {};
+
+TEST_P(ScaleByPowerOfTwoTable, Scales) {
+  ExpectScales(GetParam(), "to nearest");
+}
+
+TEST_P(ScaleByPowerOfTwoTable, ScalesToNearestInEveryMode) {
+  test_support::InEachDirectedMode(
+      [&](const char* mode) { ExpectScales(GetParam(), mode); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, ScaleByPowerOfTwoTable,
+                         testing::ValuesIn(kScalings),
+                         [](const testing::TestParamInfo<ScalingCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// Where MPFR rounds, its global exponent range comes back as it was: a
+// product that rounds into the subnormals, and digits read in a directed
+// mode, which MPFR reads on every build.
+TEST(RoundingStage, LeavesMpfrExponentRangeAsItWas) {
+  const mpfr_exp_t min = mpfr_get_emin();
+  const mpfr_exp_t max = mpfr_get_emax();
+  mpfr_set_emin(-5000);
+  mpfr_set_emax(5000);
+  EXPECT_EQ(ToBits(ScaleByPowerOfTwo(1.5, -1075)), 1U);
+  EXPECT_EQ(mpfr_get_emin(), -5000);
+  EXPECT_EQ(mpfr_get_emax(), 5000);
+  test_support::InEachDirectedMode([](const char* mode) {
+    EXPECT_EQ(RoundDigits(Decimal("1", -310)).error, RoundingError::kNone)
+        << mode;
+    EXPECT_EQ(mpfr_get_emin(), -5000) << mode;
+    EXPECT_EQ(mpfr_get_emax(), 5000) << mode;
+  });
+  mpfr_set_emin(min);
+  mpfr_set_emax(max);
+}
+
+}  // namespace

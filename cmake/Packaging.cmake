@@ -50,6 +50,11 @@ if(QUORVAL_BUILD_TESTS)
   add_test(NAME tools_lib
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check-lib
             ${CMAKE_CURRENT_SOURCE_DIR})
+  # tools/test fails the run, naming the system, when one fails or runs
+  # past its budget.
+  add_test(NAME tools_test_systems
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check-systems
+            ${CMAKE_CURRENT_SOURCE_DIR})
   # A release or architecture the table does not name stops a script.
   add_test(NAME unknown_platform_names_refused
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check-unknown-names

@@ -200,6 +200,83 @@ release_name() {
   if [ "$number" = sid ]; then echo unstable; else echo "Debian $number"; fi
 }
 
+# --- Time budgets ------------------------------------------------------------
+
+# The budgets of tools/budgets, by name, read once as the table is.
+declare -A budgets=()
+read_budgets() {
+  local line words number=0 bad=0
+  while IFS= read -r line || [ -n "$line" ]; do
+    number=$((number + 1))
+    line=${line%%#*}
+    read -ra words <<<"$line"
+    [ ${#words[@]} -gt 0 ] || continue
+    if [ ${#words[@]} -ne 2 ] || [[ ! ${words[1]} =~ ^[1-9][0-9]*$ ]]; then
+      echo "$root/tools/budgets:$number: not a name and a number of seconds" >&2
+      bad=1
+      continue
+    fi
+    budgets[${words[0]}]=${words[1]}
+  done <"$root/tools/budgets"
+  [ "$bad" -eq 0 ] || die "tools/budgets is malformed"
+}
+read_budgets
+# budget NAME: NAME's budget in seconds.
+budget() {
+  [ -n "${budgets[$1]+set}" ] || die "no budget '$1' in tools/budgets"
+  echo "${budgets[$1]}"
+}
+
+# within NAME COMMAND...: COMMAND, stopped (TERM, then KILL 30 s later) with
+# everything it started when it runs past NAME's budget; it then says so and
+# returns 124. Under a deadline (QUORVAL_DEADLINE, the clock's second when
+# the system it runs in is stopped) the budget ends a minute before it at
+# the latest, so the parts' summary is still printed. timeout runs COMMAND
+# in a process group of its own, which a key pressed at the terminal no
+# longer reaches: this script's INT or TERM is handed on to it.
+within_pid=
+within() {
+  local name=$1 seconds status=0 left
+  shift
+  seconds=$(budget "$name")
+  if [ -n "${QUORVAL_DEADLINE:-}" ]; then
+    left=$((QUORVAL_DEADLINE - 60 - $(date +%s)))
+    [ "$left" -gt 0 ] || left=1
+    [ "$left" -ge "$seconds" ] || seconds=$left
+  fi
+  timeout --kill-after=30 "$seconds" "$@" &
+  within_pid=$!
+  trap 'kill -TERM "$within_pid" 2>/dev/null; wait "$within_pid"; exit 130' \
+    INT TERM
+  wait "$within_pid" || status=$?
+  trap - INT TERM
+  within_pid=
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "$me: $name ran past its budget of ${seconds}s (tools/budgets)" \
+      "and was stopped" >&2
+    return 124
+  fi
+  return "$status"
+}
+
+# processor_seconds: the user and system seconds of this script's finished
+# children so far, two whole numbers: the second line of bash's own `times`,
+# which must run in this shell (a subshell's children are not these).
+processor_seconds() {
+  local file user system
+  file=$(mktemp)
+  times >"$file"
+  { read -r _ _ && read -r user system; } <"$file"
+  rm -f "$file"
+  echo "$(seconds_of "$user") $(seconds_of "$system")"
+}
+# seconds_of 1m2.345s: 62.
+seconds_of() {
+  local minutes=${1%%m*} seconds=${1#*m}
+  seconds=${seconds%s}
+  echo $((minutes * 60 + ${seconds%.*}))
+}
+
 # --- Building ----------------------------------------------------------------
 
 # configure_build BUILD [OPTION...]: configures BUILD, a Release build
@@ -291,9 +368,10 @@ enter() {
     exec "$@"' sh "$@" </dev/null
 }
 # login_env: the words that start a command in a login's environment, as
-# root: nothing of this one's but CI.
+# root: nothing of this one's but CI and the run's deadline.
 login_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
-  DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"})
+  DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"}
+  ${QUORVAL_DEADLINE:+QUORVAL_DEADLINE="$QUORVAL_DEADLINE"})
 # inside DIR COMMAND...: runs COMMAND inside the system or chroot DIR, as
 # root, in a login's environment.
 inside() {

@@ -227,7 +227,8 @@ budget() {
   echo "${budgets[$1]}"
 }
 
-# within NAME COMMAND...: COMMAND, stopped (TERM, then KILL 30 s later) with
+# within NAME COMMAND...: COMMAND (a program, or a function of this library),
+# stopped (TERM, then KILL 30 s later) with
 # everything it started when it runs past NAME's budget; it then says so and
 # returns 124. Under a deadline (QUORVAL_DEADLINE, the clock's second when
 # the system it runs in is stopped) the budget ends a minute before it at
@@ -244,7 +245,15 @@ within() {
     [ "$left" -gt 0 ] || left=1
     [ "$left" -ge "$seconds" ] || seconds=$left
   fi
-  timeout --kill-after=30 "$seconds" "$@" &
+  if declare -F "$1" >/dev/null; then
+    # One of this library's functions (as_root, inside, ...), which
+    # timeout can only start in a new shell that has it.
+    timeout --kill-after=30 "$seconds" bash -c \
+      'root=$1; shift; . "$root/tools/lib.sh"; trap - EXIT; "$@"' "$0" \
+      "$root" "$@" &
+  else
+    timeout --kill-after=30 "$seconds" "$@" &
+  fi
   within_pid=$!
   trap 'kill -TERM "$within_pid" 2>/dev/null; wait "$within_pid"; exit 130' \
     INT TERM
@@ -314,6 +323,13 @@ configure_build_test() {
       </dev/null
 }
 
+# Debug information for the sanitizers' and the fuzzer's reports: file and
+# line of each frame, no more (-g's variables and types cost the compiler
+# a third more time).
+# shellcheck disable=SC2034 # for the scripts that build so
+sanitizer_debug_info=(
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+
 # build_gtest PREFIX CMAKE-OPTION...: GoogleTest from the source Debian's
 # googletest package ships, built with those options and installed in
 # PREFIX, where Debian's libgtest.a does not fit (another C++ library, or a
@@ -322,8 +338,10 @@ build_gtest() {
   local prefix=$1 work="$1.gtest-build"
   shift
   rm -rf "$work"
+  # Nothing here uses GoogleMock.
   cmake -S /usr/src/googletest -B "$work" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" </dev/null >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF "$@" \
+    </dev/null >/dev/null
   cmake --build "$work" -j "$(nproc)" </dev/null >/dev/null
   cmake --install "$work" </dev/null >/dev/null
   rm -rf "$work"
@@ -368,10 +386,12 @@ enter() {
     exec "$@"' sh "$@" </dev/null
 }
 # login_env: the words that start a command in a login's environment, as
-# root: nothing of this one's but CI and the run's deadline.
+# root: nothing of this one's but CI, the run's deadline and the releases
+# whose systems the run makes (QUORVAL_SYSTEMS).
 login_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
   DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"}
-  ${QUORVAL_DEADLINE:+QUORVAL_DEADLINE="$QUORVAL_DEADLINE"})
+  ${QUORVAL_DEADLINE:+QUORVAL_DEADLINE="$QUORVAL_DEADLINE"}
+  ${QUORVAL_SYSTEMS:+QUORVAL_SYSTEMS="$QUORVAL_SYSTEMS"})
 # inside DIR COMMAND...: runs COMMAND inside the system or chroot DIR, as
 # root, in a login's environment.
 inside() {

@@ -82,6 +82,13 @@ std::string Launcher() {
   return chosen != nullptr ? chosen : QUORVAL_LAUNCHER;
 }
 
+// The calculator of this build, or another build's (tools/memcheck runs a
+// dynamic one under valgrind with the tests of the sanitizer build).
+const char* Binary() {
+  const char* chosen = getenv("QUORVAL_TEST_BINARY");
+  return chosen != nullptr ? chosen : QUORVAL_BINARY;
+}
+
 // Reads exactly `count` bytes, fewer only at end of file.
 std::string ReadAtMost(int fd, std::size_t count) {
   std::string bytes;
@@ -129,7 +136,7 @@ std::size_t FillPipe(int fd) {
   const std::string launcher = Launcher();
   std::vector<char*> argv;
   if (!launcher.empty()) argv.push_back(const_cast<char*>(launcher.c_str()));
-  argv.push_back(const_cast<char*>(QUORVAL_BINARY));
+  argv.push_back(const_cast<char*>(Binary()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(127);
@@ -157,7 +164,7 @@ int WaitFor(pid_t child, long* peak_rss_kib = nullptr) {
 
 std::string QuorvalCommandForDisplay() {
   const std::string launcher = Launcher();
-  return (launcher.empty() ? "" : launcher + " ") + QUORVAL_BINARY;
+  return (launcher.empty() ? "" : launcher + " ") + Binary();
 }
 
 bool HasLauncher() { return !Launcher().empty(); }

@@ -99,8 +99,8 @@ known() {
 releases() { printf '%s\n' "${release_names[@]}"; }
 arches() { printf '%s\n' "${arch_names[@]}"; }
 # field KIND NAME COLUMN: one column (1-based, the kind's word first) of
-# NAME's line; an unknown NAME stops with a message. field_of puts it in
-# looked_up instead, for the loops that would pay a subshell a question.
+# NAME's line; an unknown NAME stops with a message. field_of sets
+# looked_up to it instead, sparing a loop the subshell of $(field ...).
 field_of() {
   local words names
   known "$1" "$2" || {

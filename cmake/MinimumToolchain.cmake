@@ -1,6 +1,6 @@
 # Stops the configuration where the compiler or its C++ library is older
-# than the oldest that CI builds and tests (README, "Compilers and C++
-# libraries"). An older one may still compile the program and print a wrong
+# than the oldest that CI builds and tests (doc/DEVELOPING.md, "Compilers
+# and C++ libraries"). An older one may still compile the program and print a wrong
 # number without a word: libraries differ in how they read a double at the
 # edges of its range, and nothing has checked those older ones.
 include(CheckCXXSourceCompiles)

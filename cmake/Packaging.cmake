@@ -42,8 +42,8 @@ if(QUORVAL_BUILD_TESTS)
   add_test(NAME man_page_lint
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-man-page
             ${QUORVAL_MAN_PAGE})
-  # README's tables and the architectures' counts say what tools/platforms
-  # says.
+  # doc/DEVELOPING.md's tables, and the architectures' counts and names in
+  # it, README and the manual page, say what tools/platforms says.
   add_test(NAME platform_docs
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-docs)
   # The scripts' shared library stops at a wrong word with one message.

@@ -99,15 +99,20 @@ known() {
 releases() { printf '%s\n' "${release_names[@]}"; }
 arches() { printf '%s\n' "${arch_names[@]}"; }
 # field KIND NAME COLUMN: one column (1-based, the kind's word first) of
-# NAME's line; an unknown NAME stops with a message.
-field() {
+# NAME's line; an unknown NAME stops with a message. field_of sets
+# looked_up to it instead, sparing a loop the subshell of $(field ...).
+field_of() {
   local words names
   known "$1" "$2" || {
     if [ "$1" = release ]; then names=${release_names[*]}; else names=${arch_names[*]}; fi
     die "no $1 '$2' in tools/platforms (it names: $names)"
   }
   read -ra words <<<"${table_words["$1 $2"]}"
-  echo "${words[$3 - 1]}"
+  looked_up=${words[$3 - 1]}
+}
+field() {
+  field_of "$@"
+  echo "$looked_up"
 }
 release_number() { field release "$1" 3; }
 release_llvm() { field release "$1" 4; }
@@ -139,16 +144,20 @@ arch_multiarch() {
 arch_emulator() { field arch "$1" 6; }
 
 # rank RELEASE: its place in time, for the ranges; unstable after all.
+# rank_of puts it in looked_up.
+rank_of() {
+  field_of release "$1" 3
+  if [ "$looked_up" = sid ]; then looked_up=9999; fi
+}
 rank() {
-  local number
-  number=$(release_number "$1")
-  [ "$number" = sid ] && number=9999
-  echo "$number"
+  rank_of "$1"
+  echo "$looked_up"
 }
 # in_range RELEASE RANGE: whether RANGE (12-, -12, 12-13, 13 or -) holds it.
 in_range() {
   local number low high
-  number=$(rank "$1")
+  rank_of "$1"
+  number=$looked_up
   case "$2" in
     -) return 1 ;;
     [0-9]*-[0-9]* | [0-9]*- | -[0-9]*) low=${2%-*} high=${2#*-} ;;
@@ -160,9 +169,8 @@ in_range() {
 # cross_compiler HOST ARCH: whether Debian HOST ships a cross compiler for
 # ARCH.
 cross_compiler() {
-  local range
-  range=$(field arch "$2" 8)
-  in_range "$1" "$range"
+  field_of arch "$2" 8
+  in_range "$1" "$looked_up"
 }
 # library_release HOST ARCH: the release whose archive gives ARCH's libraries
 # on a machine of Debian HOST: HOST's own when it has ARCH, else the nearest
@@ -170,7 +178,8 @@ cross_compiler() {
 library_release() {
   local host=$1 arch=$2 range release best='' distance best_distance index=0 \
     host_index=0
-  range=$(field arch "$arch" 7)
+  field_of arch "$arch" 7
+  range=$looked_up
   in_range "$host" "$range" && { echo "$host"; return; }
   for release in "${release_names[@]}"; do
     [ "$release" = "$host" ] && host_index=$index
@@ -193,11 +202,15 @@ library_release() {
 newer() {
   [ "$(rank "$1")" -gt "$(rank "$2")" ]
 }
-# release_name RELEASE: "Debian 12" or "unstable", for messages and tables.
+# release_name RELEASE: "Debian 12" or "unstable", for messages and tables;
+# release_name_of puts it in looked_up.
+release_name_of() {
+  field_of release "$1" 3
+  if [ "$looked_up" = sid ]; then looked_up=unstable; else looked_up="Debian $looked_up"; fi
+}
 release_name() {
-  local number
-  number=$(release_number "$1")
-  if [ "$number" = sid ]; then echo unstable; else echo "Debian $number"; fi
+  release_name_of "$1"
+  echo "$looked_up"
 }
 
 # --- Time budgets ------------------------------------------------------------

@@ -281,16 +281,18 @@ within() {
   return "$status"
 }
 
-# processor_seconds: the user and system seconds of this script's finished
-# children so far, two whole numbers: the second line of bash's own `times`,
-# which must run in this shell (a subshell's children are not these).
+# processor_seconds USER SYSTEM: sets the variables USER and SYSTEM to the
+# user and system seconds of this script's finished children so far, whole
+# numbers: the second line of bash's own `times`, which must run in this
+# shell, not in $(...) (a subshell's children are not these).
 processor_seconds() {
-  local file user system
-  file=$(mktemp)
-  times >"$file"
-  { read -r _ _ && read -r user system; } <"$file"
-  rm -f "$file"
-  echo "$(seconds_of "$user") $(seconds_of "$system")"
+  local times_file children_user children_system
+  times_file=$(mktemp)
+  times >"$times_file"
+  { read -r _ _ && read -r children_user children_system; } <"$times_file"
+  rm -f "$times_file"
+  printf -v "$1" %s "$(seconds_of "$children_user")"
+  printf -v "$2" %s "$(seconds_of "$children_system")"
 }
 # seconds_of 1m2.345s: 62.
 seconds_of() {

@@ -16,14 +16,10 @@
 #include <tuple>
 
 #include "numerics/double_rounding.h"
+#include "numerics/eight_digits.h"
 
 namespace numerics {
 namespace {
-
-// Numbers of up to this many digits are below 2^53, so exact doubles; so
-// are the powers of ten up to 10^22.
-constexpr std::size_t kExactDigits = 15;
-constexpr std::int64_t kExactPowerOfTen = 22;
 
 // Where a number's first digit stands at or past these powers, its outcome
 // is certain without reading it: 2^1024 or more, or less than 2^-1075 (half
@@ -50,10 +46,6 @@ static_assert(3 * kDecimalOverflowPower >= kPastLargest &&
               "a decimal first digit at 10^kDecimalOverflowPower or above "
               "gives 2^1024 or more, one at 10^kDecimalZeroPower or below "
               "less than 2^-1075");
-constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // Room for the kept digits, a final 1, the exponent letter, the power and
 // the NUL that MPFR needs.
 using NormalForm = std::array<char, kKeptDecimalDigits + 32>;
@@ -63,47 +55,24 @@ static_assert(std::tuple_size_v<NormalForm> >=
               "the normal form holds the kept digits, a final 1, the "
               "letter, any 64-bit power with its sign, and the NUL");
 
-bool IsDigitOfBase(char c, bool hexadecimal) noexcept {
-  if (static_cast<unsigned char>(c - '0') < 10) return true;
-  const auto lower = static_cast<unsigned char>(c | 0x20);
-  return hexadecimal && lower >= 'a' && lower <= 'f';
-}
-
-// Whether every character is a digit of the base. Decimal digits, up to
-// 800 of them, go eight at a time: adding 0x46 carries a byte above '9'
-// into its high bit, subtracting 0x30 does so for a byte below '0', and no
-// byte borrows from its neighbour when none lies outside.
-bool AllDigitsOfBase(std::string_view digits, bool hexadecimal) noexcept {
+// Whether every character is a digit of the base, the first one nonzero:
+// eight at a time while eight remain, the rest one by one.
+bool DigitsOfBase(std::string_view digits, bool hexadecimal) noexcept {
+  if (!digits.empty() && digits.front() == '0') return false;
   const char* at = digits.data();
   const char* const end = at + digits.size();
-  if (!hexadecimal) {
-    for (; end - at >= 8; at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, at, sizeof word);
-      if ((((word + 0x4646464646464646) | (word - 0x3030303030303030)) &
-           0x8080808080808080) != 0) {
-        return false;
-      }
+  for (; end - at >= 8; at += 8) {
+    if (!(hexadecimal ? EightHexDigits(at) : EightDecimalDigits(at))) {
+      return false;
     }
   }
   for (; at != end; ++at) {
-    if (!IsDigitOfBase(*at, hexadecimal)) return false;
+    const auto lower = static_cast<unsigned char>(*at | 0x20);
+    const bool digit = static_cast<unsigned char>(*at - '0') < 10 ||
+                       (hexadecimal && lower >= 'a' && lower <= 'f');
+    if (!digit) return false;
   }
   return true;
-}
-
-// The limits DigitsToRound states, which the arithmetic below relies on:
-// the normal form's room, a power that cannot overflow, and a first digit
-// that says where the number stands.
-bool WithinLimits(const DigitsToRound& number) noexcept {
-  const std::size_t most =
-      number.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
-  if (number.digits.size() > most) return false;
-  if (number.power > kLargestPower || number.power < -kLargestPower) {
-    return false;
-  }
-  if (!number.digits.empty() && number.digits.front() == '0') return false;
-  return AllDigitsOfBase(number.digits, number.hexadecimal);
 }
 
 // The sign goes on a magnitude (its sign bit clear) as a bit, not a
@@ -181,40 +150,26 @@ bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
 
 }  // namespace
 
-// 1. Digits or a power past the limits: refused, before any arithmetic.
-// 2. No significant digit: a zero of the number's sign.
-// 3. Few digits, none dropped, and a small power of ten: one exact
-//    operation, rounded once and to nearest, at a fraction of from_chars'
-//    cost for typed angles; only while the caller keeps the default
-//    rounding mode, to nearest.
-// 4. Far outside the double range the outcome is known without asking,
-//    which also keeps the power small.
-// 5. Otherwise the normal form: the kept digits read as an integer, a final
-//    1 for dropped nonzero digits (where later digits would go, past as
-//    many places as the kept count), then the power of 10 or 2 at that
-//    last digit.
-RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
-  if (!WithinLimits(number)) return {0.0, RoundingError::kPastTheLimits};
+namespace detail {
+
+// Round's steps 1, 2, 4 and 5 (digits_to_double.h).
+RoundedNumber RoundPastTheShortPath(const DigitsToRound& number,
+                                    bool check_digits) noexcept {
+  // The count and the power bound the normal form's room and keep its
+  // arithmetic from overflowing, so they are checked whatever the reader's
+  // word.
+  const std::size_t most =
+      number.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits;
+  if (number.digits.size() > most || number.power > kLargestPower ||
+      number.power < -kLargestPower) {
+    return {0.0, RoundingError::kPastTheLimits};
+  }
+  if (check_digits && !DigitsOfBase(number.digits, number.hexadecimal)) {
+    return {0.0, RoundingError::kPastTheLimits};
+  }
   const RoundedNumber zero{Signed(number.negative, 0.0), RoundingError::kNone};
   const std::string_view digits = number.digits;
   if (digits.empty()) return zero;
-
-  if (kDoubleOperationsRoundOnce && !number.hexadecimal &&
-      !number.dropped_nonzero && digits.size() <= kExactDigits &&
-      number.power >= -kExactPowerOfTen && number.power <= kExactPowerOfTen &&
-      RoundsToNearest()) {
-    // The sign goes on the integer, off the path the division waits on.
-    std::int64_t significand = 0;
-    for (const char digit : digits) {
-      significand = significand * 10 + (digit - '0');
-    }
-    const auto mantissa =
-        static_cast<double>(number.negative ? -significand : significand);
-    const double scale = kPowersOfTen[static_cast<std::size_t>(
-        number.power < 0 ? -number.power : number.power)];
-    return {number.power < 0 ? mantissa / scale : mantissa * scale,
-            RoundingError::kNone};
-  }
 
   // The power at which the first digit stands: 10^leading, or in
   // hexadecimal 2^leading to 2^(leading + 4); then the power at the last
@@ -264,6 +219,8 @@ RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
   }
   return {Signed(number.negative, magnitude), RoundingError::kNone};
 }
+
+}  // namespace detail
 
 // Where the product is a normal double, ldexp gives it exactly, with
 // nothing to round, in any mode; where it would round, into the subnormals

@@ -145,6 +145,31 @@ INSTANTIATE_TEST_SUITE_P(Digits, RoundDigitsTable, testing::ValuesIn(kRows),
                            return std::string(row.param.name);
                          });
 
+// A reader that vouches for its digits: every row whose digits keep its
+// word rounds as without it, the count and the power still refused past
+// their limits.
+struct VouchingReader {
+  static numerics::DigitsCheckedBy<VouchingReader> Word() { return {}; }
+};
+
+TEST(RoundingStage, RoundsTheSameOnAReadersWord) {
+  for (const RoundingCase& row : kRows) {
+    const std::string_view digits = row.number.digits;
+    const bool keeps_word =
+        digits.find_first_not_of(
+            row.number.hexadecimal ? "0123456789abcdefABCDEF" : "0123456789") ==
+            std::string_view::npos &&
+        (digits.empty() || digits.front() != '0');
+    if (!keeps_word) continue;
+    const numerics::RoundedNumber result =
+        RoundDigits(row.number, VouchingReader::Word());
+    EXPECT_EQ(result.error, row.error) << row.name;
+    if (row.error == RoundingError::kNone) {
+      EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.name;
+    }
+  }
+}
+
 struct ScalingCase {
   const char* name;
   double value;

@@ -1,17 +1,20 @@
-// The rounding stage: a short exact path for typed angles, std::from_chars
-// for the normal form where it rounds once and to nearest, and MPFR
-// wherever neither may be trusted, so that the result is the same double
-// on every processor, library and rounding mode.
+// The rounding stage: a short exact path for typed angles, integer
+// arithmetic for hexadecimal digits, std::from_chars for a decimal normal
+// form where it rounds once and to nearest, and MPFR wherever neither may
+// be trusted, so that the result is the same double on every processor,
+// library and rounding mode.
 #include "numerics/digits_to_double.h"
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <tuple>
 
@@ -34,6 +37,7 @@ constexpr std::int64_t kBelowHalfSmallest =
 static_assert(kPastLargest == 1024 && kBelowHalfSmallest == -1075,
               "2^1024 is the first power of two past the largest double, "
               "2^-1075 half the smallest subnormal");
+constexpr std::int64_t kSmallestSubnormalPower = kBelowHalfSmallest + 1;
 constexpr std::int64_t kHexOverflowPower = kPastLargest;
 constexpr std::int64_t kHexZeroPower = kBelowHalfSmallest - 4;
 constexpr std::int64_t kDecimalOverflowPower = (kPastLargest + 2) / 3;
@@ -85,13 +89,11 @@ double Signed(bool negative, double magnitude) noexcept {
 // One 53-bit MPFR number with the double's exponent range, rounded into the
 // subnormals as a double would be, to nearest whatever the caller's
 // rounding mode.
-bool ReadWithMpfr(const char* text, bool hexadecimal,
-                  double& magnitude) noexcept {
+bool ReadWithMpfr(const char* text, double& magnitude) noexcept {
   const DoubleExponentRange range;
   mpfr_t value;
   mpfr_init2(value, kDoublePrecision);
-  const int ternary =
-      mpfr_strtofr(value, text, nullptr, hexadecimal ? 16 : 10, MPFR_RNDN);
+  const int ternary = mpfr_strtofr(value, text, nullptr, 10, MPFR_RNDN);
   magnitude = range.ToDouble(value, ternary);
   const bool in_range = mpfr_inf_p(value) == 0 && mpfr_zero_p(value) == 0;
   mpfr_clear(value);
@@ -120,32 +122,91 @@ double ScaleWithMpfr(double value, std::int32_t power) noexcept {
   return magnitude > 0.0 && magnitude <= DoubleLimits::max();
 }
 
-// Reads "<digits>[1]<e or p><power>" correctly rounded; false when the
-// value lies outside the double range, above or below. from_chars reads
-// it where the library has it and the processor rounds once (it would
-// round twice on x87), while the caller keeps rounding to nearest: some
+// Reads "<digits>[1]e<power>" correctly rounded; false when the value
+// lies outside the double range, above or below. from_chars reads it
+// where the library has it and the processor rounds once (it would round
+// twice on x87), while the caller keeps rounding to nearest: some
 // libraries read through the C library's strtod, which rounds in the
-// caller's mode, hexadecimal text too. Its answer is taken only when it
+// caller's mode. Its answer is taken only when it
 // read the whole text and its value is a finite nonzero double; any other
 // answer is MPFR's to give, since libraries differ at the range's edges
 // (one reports inexact subnormals as out of range). A template: the
 // from_chars call then depends on its parameter, so it is compiled only
 // where the library has it.
 template <typename Double>
-bool ReadNormalForm(const char* first, const char* last, bool hexadecimal,
+bool ReadNormalForm(const char* first, const char* last,
                     Double& magnitude) noexcept {
   if constexpr (kFromCharsReadsAngles) {
     if (RoundsToNearest()) {
-      const auto parsed = std::from_chars(
-          first, last, magnitude,
-          hexadecimal ? std::chars_format::hex : std::chars_format::general);
+      const auto parsed =
+          std::from_chars(first, last, magnitude, std::chars_format::general);
       if (parsed.ec == std::errc{} && parsed.ptr == last &&
           FiniteAndNonzero(magnitude)) {
         return true;
       }
     }
   }
-  return ReadWithMpfr(first, hexadecimal, magnitude);
+  return ReadWithMpfr(first, magnitude);
+}
+
+// The magnitude of hexadecimal digits times 2^power, just above that
+// where `sticky` (by less than any halfway point's distance), rounded to
+// nearest even; nothing where that is 2^1024 or more. The first digit is
+// nonzero and stands above 2^kHexZeroPower. Their bits are the number's
+// own: at most 16 digits make a 64-bit integer, and integer arithmetic
+// rounds it to a double's 53 bits (fewer among the subnormals), so no
+// processor, library or rounding mode takes part.
+// 1. The digits as an integer; the power of its leading bit.
+// 2. The last bit a double keeps: 52 places below the leading one, or the
+//    smallest subnormal's, 2^-1074.
+// 3. The bits below it, against half its place: above rounds up, below
+//    down, and exactly half to the even neighbour unless sticky.
+// 4. The bits of the double: a subnormal's significand as it is, or a
+//    normal's biased exponent and fraction; one carried past 2^1024 is
+//    out of range.
+std::optional<double> RoundHexadecimal(std::string_view digits,
+                                       std::int64_t power,
+                                       bool sticky) noexcept {
+  static_assert(4 * kKeptHexDigits <= 64,
+                "the kept hexadecimal digits fit a 64-bit integer");
+  std::uint64_t significand = 0;
+  for (const char digit : digits) {
+    const unsigned c = static_cast<unsigned char>(digit);
+    const unsigned value = c <= '9' ? c - '0' : (c | 0x20U) - 'a' + 10;
+    significand = significand << 4 | value;
+  }
+  constexpr int kFractionBits = DoubleLimits::digits - 1;  // 52
+  const std::int64_t leading =
+      power + static_cast<std::int64_t>(std::bit_width(significand)) - 1;
+  const std::int64_t last =
+      std::max<std::int64_t>(leading - kFractionBits, kSmallestSubnormalPower);
+  // At most 67: the leading bit stands above 2^kHexZeroPower.
+  const std::int64_t shift = last - power;
+  std::uint64_t kept = 0;
+  if (shift <= 0) {
+    // Every bit kept: a sticky part lies below half the last place.
+    kept = significand << -shift;
+  } else if (shift <= 64) {
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t below =
+        shift == 64 ? significand
+                    : significand & ((std::uint64_t{1} << shift) - 1);
+    kept = shift == 64 ? 0 : significand >> shift;
+    if (below > half || (below == half && (sticky || (kept & 1) != 0))) {
+      ++kept;
+    }
+  }  // else every bit lies below half the smallest subnormal: zero
+  constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
+  if (kept < kHiddenBit) return std::bit_cast<double>(kept);  // subnormal
+  std::int64_t exponent = last + kFractionBits;
+  if (kept == 2 * kHiddenBit) {  // carried to the next power of two
+    kept = kHiddenBit;
+    ++exponent;
+  }
+  if (exponent >= kPastLargest) return std::nullopt;
+  const auto biased =
+      static_cast<std::uint64_t>(exponent - DoubleLimits::min_exponent + 2);
+  return std::bit_cast<double>(biased << kFractionBits | (kept - kHiddenBit));
 }
 
 }  // namespace
@@ -171,34 +232,31 @@ RoundedNumber RoundPastTheShortPath(const DigitsToRound& number,
   const std::string_view digits = number.digits;
   if (digits.empty()) return zero;
 
-  // The power at which the first digit stands: 10^leading, or in
-  // hexadecimal 2^leading to 2^(leading + 4); then the power at the last
-  // digit of the normal form.
   const auto count = static_cast<std::int64_t>(digits.size());
-  std::int64_t leading = 0;
-  std::int64_t power = 0;
-  // A sticky digit stands past every halfway point's last digit: after
-  // zeros up to the kept count, where fewer digits were given.
-  const std::size_t padding =
-      number.dropped_nonzero
-          ? (number.hexadecimal ? kKeptHexDigits : kKeptDecimalDigits) -
-                digits.size()
-          : 0;
-  const std::int64_t sticky_places =
-      number.dropped_nonzero ? static_cast<std::int64_t>(padding) + 1 : 0;
   if (number.hexadecimal) {
-    leading = number.power + 4 * (count - 1);
+    // The first digit stands at 2^leading to 2^(leading + 4).
+    const std::int64_t leading = number.power + 4 * (count - 1);
     if (leading >= kHexOverflowPower) return {0.0, RoundingError::kOutOfRange};
     if (leading <= kHexZeroPower) return zero;
-    power = number.power - 4 * sticky_places;
-  } else {
-    leading = number.power + count - 1;
-    if (leading >= kDecimalOverflowPower) {
-      return {0.0, RoundingError::kOutOfRange};
-    }
-    if (leading <= kDecimalZeroPower) return zero;
-    power = number.power - sticky_places;
+    const std::optional<double> magnitude =
+        RoundHexadecimal(digits, number.power, number.dropped_nonzero);
+    if (!magnitude) return {0.0, RoundingError::kOutOfRange};
+    return {Signed(number.negative, *magnitude), RoundingError::kNone};
   }
+
+  // The first digit stands at 10^leading; the normal form's last digit at
+  // 10^power. A sticky digit stands past every halfway point's last digit:
+  // after zeros up to the kept count, where fewer digits were given.
+  const std::int64_t leading = number.power + count - 1;
+  if (leading >= kDecimalOverflowPower) {
+    return {0.0, RoundingError::kOutOfRange};
+  }
+  if (leading <= kDecimalZeroPower) return zero;
+  const std::size_t padding =
+      number.dropped_nonzero ? kKeptDecimalDigits - digits.size() : 0;
+  const std::int64_t power =
+      number.power -
+      (number.dropped_nonzero ? static_cast<std::int64_t>(padding) + 1 : 0);
 
   NormalForm text;
   std::memcpy(text.data(), digits.data(), digits.size());
@@ -208,13 +266,12 @@ RoundedNumber RoundPastTheShortPath(const DigitsToRound& number,
     length += padding;
     text[length++] = '1';
   }
-  text[length++] = number.hexadecimal ? 'p' : 'e';
+  text[length++] = 'e';
   const auto written =
       std::to_chars(text.data() + length, text.data() + text.size() - 1, power);
   *written.ptr = '\0';
   double magnitude = 0.0;
-  if (!ReadNormalForm(text.data(), written.ptr, number.hexadecimal,
-                      magnitude)) {
+  if (!ReadNormalForm(text.data(), written.ptr, magnitude)) {
     return leading > 0 ? RoundedNumber{0.0, RoundingError::kOutOfRange} : zero;
   }
   return {Signed(number.negative, magnitude), RoundingError::kNone};

@@ -134,10 +134,11 @@ inline constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
 //    the loop that reads the digits refuses any that is not one.
 // 4. Far outside the double range the outcome is known without asking,
 //    which also keeps the power small.
-// 5. Otherwise the normal form: the kept digits read as an integer, a final
-//    1 for dropped nonzero digits (where later digits would go, past as
-//    many places as the kept count), then the power of 10 or 2 at that
-//    last digit, read by std::from_chars or MPFR.
+// 5. Otherwise, in hexadecimal, the digits' own bits rounded by integer
+//    arithmetic; in decimal, the normal form: the kept digits read as an
+//    integer, a final 1 for dropped nonzero digits (where later digits
+//    would go, past as many places as the kept count), then the power of
+//    10 at that last digit, read by std::from_chars or MPFR.
 [[nodiscard]] inline RoundedNumber Round(const DigitsToRound& number,
                                          bool check_digits) noexcept {
   const std::string_view digits = number.digits;

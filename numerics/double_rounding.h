@@ -3,12 +3,12 @@
 // They round through MPFR:
 // 1. every function value of the circular functions, on every processor;
 // 2. where the processor does not round a double operation once (x87):
-//    the radians, and every number the rounding stage is handed;
+//    the radians, and every decimal number the rounding stage is handed;
 // 3. where the caller changed the rounding mode: the radians, and the
 //    numbers the short exact path or std::from_chars would have read;
 // 4. where the library has no std::from_chars for a double, or its answer
 //    is not the whole text read as a finite nonzero double (a zero is
-//    MPFR's to give too): the rounding stage's normal form;
+//    MPFR's to give too): the rounding stage's decimal normal form;
 // 5. where a power of two's product rounds, into the subnormals or past
 //    the largest double.
 // rounding_mode.h holds what decides 2 to 4.

@@ -62,11 +62,10 @@ inline constexpr bool kLibraryReadsDoubles = true;
 inline constexpr bool kLibraryReadsDoubles = false;
 #endif
 
-// Whether std::from_chars may read the angle's normal form: where the
-// library has it and its result is rounded once. There it reads decimal
-// and hexadecimal text alike only while the caller keeps rounding to
-// nearest, since a library may round either in the caller's mode; MPFR
-// reads the rest.
+// Whether std::from_chars may read a decimal number's normal form: where
+// the library has it and its result is rounded once. There it reads only
+// while the caller keeps rounding to nearest, since a library may round in
+// the caller's mode; MPFR reads the rest.
 inline constexpr bool kFromCharsReadsAngles =
     kDoubleOperationsRoundOnce && kLibraryReadsDoubles;
 

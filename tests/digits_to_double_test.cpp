@@ -89,6 +89,20 @@ const RoundingCase kRows[] = {
     {"HexadecimalStickyTipsATie",
      Hexadecimal("100000000000008", -56, false, true),
      FromBits(0x3FF0000000000001)},
+    // A carry out of the 53 bits: to the next power of two, from the
+    // subnormals to the smallest normal, and past the largest double.
+    {"HexadecimalCarriesToAPowerOfTwo", Hexadecimal("1fffffffffffff8", -56),
+     2.0},
+    {"HexadecimalCarriesIntoTheNormals", Hexadecimal("fffffffffffff8", -1078),
+     FromBits(0x0010000000000000)},
+    {"HexadecimalCarriesOutOfRange", Hexadecimal("1fffffffffffff8", 967), 0.0,
+     RoundingError::kOutOfRange},
+    // 2^63 * 2^-1138: all 64 bits below the smallest subnormal's place,
+    // and exactly half of it.
+    {"SixteenDigitsAllBelowTheLastPlace",
+     Hexadecimal("8000000000000000", -1138), 0.0},
+    {"SixteenDigitsAllBelowTheLastPlaceSticky",
+     Hexadecimal("8000000000000000", -1138, false, true), FromBits(1)},
     {"SmallestSubnormal", Hexadecimal("1", -1074), FromBits(1)},
     {"HalfTheSmallestSubnormalIsZero", Hexadecimal("1", -1075, true), -0.0},
     {"PastHalfTheSmallestSubnormal", Hexadecimal("1", -1075, false, true),

@@ -1,5 +1,7 @@
 // Converting a collected angle text: every accepted form, every rejection,
-// and correct rounding judged by where the text's exact value lies.
+// rows at the edges of rounding, and the digits the reading steps hand to
+// the rounding stage, whose own correct-rounding sweeps are in
+// digits_to_double_test.cpp.
 #include "console/angle_text.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +24,15 @@
 #include "console/angle_conversion.h"
 #include "console/console.h"
 #include "tests/exact_value.h"
+#include "tests/plain_digits.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using console::AngleError;
 using console::ConvertAngleText;
-using test_support::ExactValue;
 using test_support::FromBits;
-using test_support::RoundingMistake;
+using test_support::RandomDigits;
 using test_support::ToBits;
 
 struct ConversionCase {
@@ -784,24 +786,16 @@ TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
 }
 
 // ---------------------------------------------------------------------------
-// Correct rounding: the text's exact value, a fraction of two integers, must
-// lie between the midpoints to the result's neighbours (on one only when the
-// result is even), or at or above the midpoint between the largest double
-// and 2^1024 when the result is out of range.
+// The hand-over: the reading steps give the rounding stage the digits a text
+// holds, whatever pieces they come in. The stage's own sweeps, against an
+// exact reference, are in digits_to_double_test.cpp.
 // ---------------------------------------------------------------------------
 
-std::string RandomDigits(std::mt19937_64& random, std::size_t count,
-                         const char* alphabet, std::size_t alphabet_size) {
-  std::string digits;
-  for (std::size_t i = 0; i < count; ++i) {
-    digits += alphabet[random() % alphabet_size];
-  }
-  return digits;
-}
-
-// Texts near the edges of the double range and near rounding boundaries
-// (long mantissas), in both bases; each must round to nearest.
-TEST(AngleText, RandomTextsRoundToNearest) {
+// Texts of both bases, with the point anywhere and up to 900 digits (past
+// the kept ones, so that a sticky digit is handed over too), read whole and
+// in pieces: the parsed value holds what DigitsToRound's rules make of all
+// the text's digits.
+TEST(AngleText, HandsOverTheDigitsItReads) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     const bool hexadecimal = i % 2 == 1;
@@ -816,151 +810,27 @@ TEST(AngleText, RandomTextsRoundToNearest) {
     const long exponent = hexadecimal
                               ? static_cast<long>(random() % 2400) - 1200
                               : static_cast<long>(random() % 700) - 350;
-    const std::string body =
+    const std::string text =
+        (i % 4 >= 2 ? "-" : "") + std::string(hexadecimal ? "0x" : "") +
         mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
-    const std::string text = (hexadecimal ? "0x" : "") + body;
+    const test_support::PlainDigits expected = test_support::PlainOf(text);
 
-    ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
-  }
-}
-
-// The power-of-two form against the reference's reading of it: the decimal
-// part rounded to nearest, then the product rounded once more, into the
-// subnormals, to an infinity, or out of range where the decimal part is.
-TEST(AngleText, RandomPowerOfTwoTextsRoundTwice) {
-  std::mt19937_64 random(2);
-  for (int i = 0; i < 20000; ++i) {
-    const auto digit_count =
-        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
-    const std::string digits =
-        RandomDigits(random, digit_count, "0123456789", 10);
-    // Decimal parts from far below to past the double range (zeros after
-    // the digits or after the point), powers that carry them into the
-    // subnormals or to an infinity.
-    const auto zeros = static_cast<std::size_t>(random() % 400);
-    const std::string decimal = random() % 2 == 0
-                                    ? digits + std::string(zeros, '0') + "."
-                                    : "0." + std::string(zeros, '0') + digits;
-    const long power = static_cast<long>(random() % 4400) - 2200;
-    const std::string form =
-        (i % 2 == 0 ? "" : "-") + decimal + "p" + std::to_string(power);
-    ASSERT_EQ(RoundingMistake(form, ConvertAngleText(form)), "");
-  }
-}
-
-// Texts of up to 15 digits with a power of ten near zero: the range where a
-// conversion may take one multiplication or division of exact doubles, which
-// rounds twice where doubles are evaluated wider.
-TEST(AngleText, ShortTextsRoundToNearest) {
-  std::mt19937_64 random(15);
-  for (int i = 0; i < 100000; ++i) {
-    const auto digit_count = static_cast<std::size_t>(1 + random() % 15);
-    std::string text = RandomDigits(random, digit_count, "0123456789", 10);
-    const auto point = static_cast<std::size_t>(random() % (text.size() + 1));
-    text = text.substr(0, point) + '.' + text.substr(point) + 'e' +
-           std::to_string(static_cast<long>(random() % 61) - 30);
-    ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
-  }
-}
-
-// The exact decimal digits of `value` (an MPFR number with few bits):
-// "0.<digits>e<exponent>", without trailing zeros.
-std::string ExactDecimal(const mpfr_t value) {
-  mpfr_exp_t exponent = 0;
-  char* digits = mpfr_get_str(nullptr, &exponent, 10, 1200, value, MPFR_RNDN);
-  std::string text = digits;
-  mpfr_free_str(digits);
-  text.erase(text.find_last_not_of('0') + 1);
-  return "0." + text + "e" + std::to_string(exponent);
-}
-
-// The same texts one unit lower in a digit far past the last one: the last
-// digit one lower, then `base - 1` up to that digit.
-std::string JustBelow(const std::string& text, std::size_t digit,
-                      char highest) {
-  const std::size_t letter = text.find_last_of("ep");
-  std::string mantissa = text.substr(0, letter);
-  char& last = mantissa.back();
-  last = last == 'a' ? '9' : static_cast<char>(last - 1);
-  const std::size_t start = mantissa.find('.') + 1;
-  mantissa.append(start + digit - mantissa.size(), highest);
-  return mantissa + text.substr(letter);
-}
-
-std::string JustAbove(const std::string& text, std::size_t digit) {
-  const std::size_t letter = text.find_last_of("ep");
-  std::string mantissa = text.substr(0, letter);
-  const std::size_t start = mantissa.find('.') + 1;
-  mantissa.append(start + digit - 1 - mantissa.size(), '0');
-  return mantissa + "1" + text.substr(letter);
-}
-
-// Midpoints between neighbouring doubles are where correct rounding is
-// hardest: the exact midpoint goes to the even neighbour, and a difference
-// in a digit far past the kept ones decides the other texts. One pair of
-// neighbours per binade, from the subnormals to the largest double and
-// 2^1024 above it, in decimal and in hexadecimal.
-TEST(AngleText, MidpointsRoundToNearest) {
-  std::mt19937_64 random(1024);
-  mpfr_t low;
-  mpfr_t high;
-  mpfr_t midpoint;
-  mpfr_inits2(64, low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
-  for (std::uint64_t binade = 0; binade < 2047; ++binade) {
-    const std::uint64_t significand = random() & ((std::uint64_t{1} << 52) - 1);
-    const double lower = FromBits(binade << 52 | significand);
-    mpfr_set_d(low, lower, MPFR_RNDN);
-    if (ToBits(lower) == 0x7FEFFFFFFFFFFFFF) {
-      mpfr_set_ui_2exp(high, 1, 1024, MPFR_RNDN);
-    } else {
-      mpfr_set_d(high, FromBits(ToBits(lower) + 1), MPFR_RNDN);
+    console::angle::DigitBuffer buffer;
+    console::angle::ParsedAngleBuilder builder(buffer);
+    PieceCharacters characters(text, random, i % 3 == 0 ? 1 : 70);
+    console::angle::ReadAngleText(characters, builder);
+    ASSERT_TRUE(characters.AtEnd()) << text;
+    const console::angle::ParsedAngle& parsed = builder.Finish();
+    ASSERT_EQ(parsed.error, AngleError::kNone) << text;
+    ASSERT_EQ(parsed.digits.View(), expected.digits) << text;
+    ASSERT_EQ(parsed.hexadecimal, expected.hexadecimal) << text;
+    ASSERT_EQ(parsed.negative, expected.negative) << text;
+    ASSERT_EQ(parsed.dropped_nonzero, expected.dropped_nonzero) << text;
+    // A zero's power says nothing.
+    if (!expected.digits.empty()) {
+      ASSERT_EQ(parsed.Power(), expected.power) << text;
     }
-    mpfr_add(midpoint, low, high, MPFR_RNDN);  // exact in 64 bits
-    mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
-
-    // The midpoint in hexadecimal: twice the lower significand plus one,
-    // at half the lower's last place, shifted so that the first hexadecimal
-    // digit holds one to four bits.
-    const bool subnormal = binade == 0;
-    const auto shift = static_cast<int>(binade % 4);
-    const std::uint64_t integer =
-        (2 * (subnormal ? significand : std::uint64_t{1} << 52 | significand) +
-         1)
-        << shift;
-    const long power =
-        (subnormal ? -1074L : static_cast<long>(binade) - 1075L) - 1 - shift;
-    std::array<char, 32> digits{};
-    const auto written = std::to_chars(
-        digits.data(), digits.data() + digits.size(), integer, 16);
-    const long digit_count = written.ptr - digits.data();
-    const std::string hexadecimal =
-        "0." + std::string(digits.data(), written.ptr) + "p" +
-        std::to_string(power + 4 * digit_count);
-    const std::string decimal = ExactDecimal(midpoint);
-
-    for (const std::string& text :
-         {decimal, JustBelow(decimal, 850, '9'), JustAbove(decimal, 850),
-          "0x" + hexadecimal, "0x" + JustBelow(hexadecimal, 20, 'f'),
-          "0x" + JustAbove(hexadecimal, 20)}) {
-      // Whole, as ConvertAngleText reads it, and one character at a time.
-      for (const auto& result :
-           {ConvertAngleText(text), ConvertInPieces(text, random, 1)}) {
-        ASSERT_EQ(RoundingMistake(text, result), "");
-      }
-    }
-    // The reference agrees with what the texts were built to be: the
-    // midpoint goes to the even neighbour (2^1024 is out of range).
-    const double even =
-        (ToBits(lower) & 1) == 0 ? lower : FromBits(ToBits(lower) + 1);
-    if (std::isinf(even)) {
-      ASSERT_TRUE(ExactValue(decimal).Overflows()) << decimal;
-    } else {
-      ASSERT_TRUE(ExactValue(decimal).RoundsTo(even)) << decimal;
-    }
-    ASSERT_TRUE(ExactValue(JustBelow(decimal, 850, '9')).RoundsTo(lower))
-        << decimal;
   }
-  mpfr_clears(low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "console/console.h"
 #include "tests/exact_value.h"
 #include "tests/plain_digits.h"
+#include "tests/row_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -33,16 +34,17 @@ using console::AngleError;
 using console::ConvertAngleText;
 using test_support::FromBits;
 using test_support::RandomDigits;
+using test_support::RowText;
 using test_support::ToBits;
 
 struct ConversionCase {
-  std::string text;
+  RowText text;
   double value;  // compared bit for bit (any NaN matches a NaN)
   AngleError error = AngleError::kNone;
 };
 
 void PrintTo(const ConversionCase& row, std::ostream* out) {
-  *out << testing::PrintToString(row.text);
+  *out << row.text.Shown();
 }
 
 // Converts `text` and expects the row's double (bit for bit, any NaN matching
@@ -62,15 +64,15 @@ void ExpectConversion(const std::string& text, const ConversionCase& row) {
 class AngleTextTable : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(AngleTextTable, Converts) {
-  ExpectConversion(GetParam().text, GetParam());
+  ExpectConversion(GetParam().text.Text(), GetParam());
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kSmallestSubnormal = FromBits(1);
 
-ConversionCase Fails(std::string text, AngleError error) {
-  return {std::move(text), 0.0, error};
+ConversionCase Fails(RowText text, AngleError error) {
+  return {text, 0.0, error};
 }
 
 // All the decimal digits of the point halfway between the double with these
@@ -122,8 +124,8 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"1.5p-1075", kSmallestSubnormal},
     ConversionCase{"1p-1074", kSmallestSubnormal},
     // The part before the p is a double first: it may vanish before scaling.
-    ConversionCase{"0." + std::string(400, '0') + "1p2000", 0.0},
-    ConversionCase{"-0." + std::string(400, '0') + "1p2000", -0.0},
+    ConversionCase{{"0.", 400, '0', "1p2000"}, 0.0},
+    ConversionCase{{"-0.", 400, '0', "1p2000"}, -0.0},
     // Words, in any case.
     ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
     ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
@@ -141,23 +143,26 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"1e-23", 9.9999999999999996e-24},
     ConversionCase{"1.00000000000000011102230246251565404236316680908203125",
                    1.0},
-    ConversionCase{"1.00000000000000011102230246251565404236316680908203125" +
-                       std::string(1000, '0') + "1",
+    ConversionCase{{"1.00000000000000011102230246251565404236316680908203125",
+                    1000, '0', "1"},
                    FromBits(0x3FF0000000000001)},
     ConversionCase{"0x1.00000000000008p0", 1.0},
-    ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
+    ConversionCase{{"0x1.00000000000008", 40, '0', "1p0"},
                    FromBits(0x3FF0000000000001)},
     ConversionCase{"0x1.00000000000018p0", FromBits(0x3FF0000000000002)},
     // Ties whose every digit counts: to the even neighbour, up then down,
     // and just above a tie.
-    ConversionCase{ExactMidpoint(0x000FFFFFFFFFFFFF),
+    ConversionCase{{[] { return ExactMidpoint(0x000FFFFFFFFFFFFF); },
+                    "midpoint above bits 0x000FFFFFFFFFFFFF"},
                    FromBits(0x0010000000000000)},
-    ConversionCase{ExactMidpoint(0x0010000000000000),
+    ConversionCase{{[] { return ExactMidpoint(0x0010000000000000); },
+                    "midpoint above bits 0x0010000000000000"},
                    FromBits(0x0010000000000000)},
-    ConversionCase{ExactMidpoint(0x0010000000000000, "1"),
+    ConversionCase{{[] { return ExactMidpoint(0x0010000000000000, "1"); },
+                    "midpoint above bits 0x0010000000000000, then 1"},
                    FromBits(0x0010000000000001)},
-    ConversionCase{"0." + std::string(2000, '0') + "1e2001", 1.0},
-    ConversionCase{std::string(3000, '0') + "12.5", 12.5},
+    ConversionCase{{"0.", 2000, '0', "1e2001"}, 1.0},
+    ConversionCase{{"", 3000, '0', "12.5"}, 12.5},
     // Range: the largest double, the subnormals, underflow to zero.
     ConversionCase{"1.7976931348623157e308", FromBits(0x7FEFFFFFFFFFFFFF)},
     ConversionCase{"1.797693134862315807e308", FromBits(0x7FEFFFFFFFFFFFFF)},
@@ -185,16 +190,16 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"0x1p-5000", 0.0},
     ConversionCase{"-0x1p-99999999999999999999", -0.0},
     // A binary exponent is read in full past what 300000 digits make up.
-    ConversionCase{"-0x1" + std::string(300000, '0') + "p-12000000", -0.0},
+    ConversionCase{{"-0x1", 300000, '0', "p-12000000"}, -0.0},
     ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-0e-99999", -0.0},
     ConversionCase{"-0e99999", -0.0},
     ConversionCase{"-0x0p99999999999999999999", -0.0},
     ConversionCase{"-0p5", -0.0},
     // The decimal exponent stops growing at 10000; leading zeros are free.
     ConversionCase{"1e0000000000000000005", 100000},
-    ConversionCase{"0." + std::string(99989, '0') + "1e99990", 1.0},
-    ConversionCase{"0." + std::string(10004, '0') + "1e1000000", 1e-5},
-    ConversionCase{"0." + std::string(10000, '0') + "1e10010", 1e9}};
+    ConversionCase{{"0.", 99989, '0', "1e99990"}, 1.0},
+    ConversionCase{{"0.", 10004, '0', "1e1000000"}, 1e-5},
+    ConversionCase{{"0.", 10000, '0', "1e10010"}, 1e9}};
 
 INSTANTIATE_TEST_SUITE_P(Accepted, AngleTextTable,
                          testing::ValuesIn(kAccepted));
@@ -243,7 +248,7 @@ const ConversionCase kRejected[] = {
     Fails("1e100000", AngleError::kOutOfRange),
     Fails("0x1p1024", AngleError::kOutOfRange),
     Fails("-0x1p99999999999999999999", AngleError::kOutOfRange),
-    Fails("1" + std::string(400, '0') + "p-2000", AngleError::kOutOfRange),
+    Fails({"1", 400, '0', "p-2000"}, AngleError::kOutOfRange),
     // Texts the reading steps end early: of 1e1p1 they take 1e1.
     Fails("1e1p1", AngleError::kStrayCharacters),
     Fails("1e-400p2000", AngleError::kStrayCharacters),
@@ -459,7 +464,7 @@ class AngleTextRewrite : public testing::TestWithParam<Rewrite> {};
 
 TEST_P(AngleTextRewrite, KeepsValueOrErrorOnBothWays) {
   const auto check = [](const ConversionCase& row) {
-    TextParts parts = Cut(row.text);
+    TextParts parts = Cut(row.text.Text());
     if (!GetParam().apply(parts)) return;
     ExpectConversion(parts.Join(), row);
     if (ManySignificantDigits(parts)) {
@@ -559,11 +564,12 @@ console::AngleConversion ConvertInPieces(std::string_view text,
 TEST(ParsedAngleBuilder, ConvertsTheSameInAnyPieces) {
   std::mt19937_64 random(12);
   const auto check = [&random](const ConversionCase& row) {
+    const std::string text = row.text.Text();
     for (const std::size_t longest : {std::size_t{1}, std::size_t{70}}) {
-      const auto result = ConvertInPieces(row.text, random, longest);
-      EXPECT_EQ(result.error, row.error) << row.text;
+      const auto result = ConvertInPieces(text, random, longest);
+      EXPECT_EQ(result.error, row.error) << text;
       if (row.error == AngleError::kNone && !std::isnan(row.value)) {
-        EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.text;
+        EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << text;
       }
     }
   };
@@ -577,24 +583,25 @@ TEST(ParsedAngleBuilder, ConvertsTheSameInAnyPieces) {
 // ConvertAngleText fails.
 TEST(AngleText, ConvertsAsTheReaderReads) {
   const auto check = [](const ConversionCase& row) {
-    const std::string input = "cos " + row.text;
+    const std::string text = row.text.Text();
+    const std::string input = "cos " + text;
     test_support::MemorySource source(input);
     std::string keyword;
     double angle = 777.0;
     const auto scanned = console::ScanOperands(source, keyword, angle);
-    const auto converted = ConvertAngleText(row.text);
+    const auto converted = ConvertAngleText(text);
     std::mt19937_64 random(1);
-    PieceCharacters characters(row.text, random, 1);
+    PieceCharacters characters(text, random, 1);
     static_cast<void>(console::angle::ReadAndRound(characters));
     if (!characters.AtEnd()) {
-      EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << row.text;
+      EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << text;
       return;
     }
-    EXPECT_EQ(source.consumed(), input.size()) << row.text;
+    EXPECT_EQ(source.consumed(), input.size()) << text;
     EXPECT_EQ(scanned.stored == 2, converted.error == AngleError::kNone)
-        << row.text;
+        << text;
     if (scanned.stored == 2 && !std::isnan(angle)) {
-      EXPECT_EQ(ToBits(angle), ToBits(converted.value)) << row.text;
+      EXPECT_EQ(ToBits(angle), ToBits(converted.value)) << text;
     }
   };
   for (const ConversionCase& row : kAccepted) check(row);

@@ -348,7 +348,9 @@ void ReadAngleText(Characters& text, ParsedAngleBuilder& builder) noexcept {
 // nearest to the text as so read. The digits never outgrow the room the
 // rounding stage has for them, and the power never exceeds kLargestPower:
 // their types admit no more, so the stage never finds them past its
-// limits. The same value always gives the same result. Of shared state,
+// limits; the builder checked each digit as it kept it, and KeptDigits
+// gives the stage that word, so it does not check them again. The same
+// value always gives the same result. Of shared state,
 // wherever MPFR rounds (reading the digits, or scaling the power-of-two
 // form's product) its exponent range is set for the call and given back;
 // the sticky flags, MPFR's and the floating-point exceptions', may be left

@@ -271,8 +271,9 @@ INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
 // Rewrites that keep the value: each text of the tables above, rewritten,
 // must give the same double (sign of zero included) or the same error. A
 // decimal text of few significant digits may be converted by one exact
-// operation, the rest through from_chars or MPFR, so each rewrite is checked
-// once as it is and once with more significant digits than that shortcut takes.
+// operation, the other decimal ones through from_chars or MPFR, so each
+// rewrite is checked once as it is and once with more significant digits
+// than that shortcut takes.
 // ---------------------------------------------------------------------------
 
 bool IsDigitOf(char c, bool hexadecimal) {
@@ -433,10 +434,14 @@ std::size_t SignificantDigits(const TextParts& parts) {
   return count;
 }
 
-// An exact shortcut takes at most 19 significant digits (what a 64-bit
-// integer holds); twenty zeros after the last digit keep the value and put
-// the text past any of them. A text of zeros has no digit to add to.
+// The rounding stage's short path takes at most 15 significant digits
+// (numerics' kExactDigits); a library's exact shortcut, such as the one a
+// from_chars may take, at most 19, what a 64-bit integer holds. Twenty
+// zeros after the last digit keep the value and put the text past both. A
+// text of zeros has no digit to add to.
 constexpr std::size_t kMostShortcutDigits = 19;
+static_assert(kMostShortcutDigits >= numerics::detail::kExactDigits,
+              "past a library's shortcut is past the short path too");
 
 bool ManySignificantDigits(TextParts& parts) {
   if (SignificantDigits(parts) == 0 || parts.mantissa.back() == '_') {

@@ -13,15 +13,15 @@ endif()
 # try_compile's projects read this file again: they need the name too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVAL_ARCH)
 
-set(QUORVAL_PLATFORMS ${CMAKE_CURRENT_LIST_DIR}/../tools/platforms)
-file(STRINGS ${QUORVAL_PLATFORMS} QUORVAL_ARCH_LINE
-  REGEX "^arch[ \t]+${QUORVAL_ARCH}[ \t]")
-string(REGEX REPLACE "[ \t]+" ";" QUORVAL_ARCH_LINE "${QUORVAL_ARCH_LINE}")
-list(LENGTH QUORVAL_ARCH_LINE QUORVAL_COLUMNS)
-if(NOT QUORVAL_COLUMNS EQUAL 8)
+include(${CMAKE_CURRENT_LIST_DIR}/Platforms.cmake)
+quorval_read_platforms()
+list(FIND QUORVAL_ARCHES "${QUORVAL_ARCH}" QUORVAL_ARCH_INDEX)
+if(QUORVAL_ARCH_INDEX EQUAL -1)
+  string(REPLACE ";" " " QUORVAL_ARCH_NAMES "${QUORVAL_ARCHES}")
   message(FATAL_ERROR "tools/platforms has no arch line for "
-    "'${QUORVAL_ARCH}' (or one without its 8 columns).")
+    "'${QUORVAL_ARCH}' (it names: ${QUORVAL_ARCH_NAMES}).")
 endif()
+set(QUORVAL_ARCH_LINE ${QUORVAL_ARCH_${QUORVAL_ARCH}})
 list(GET QUORVAL_ARCH_LINE 2 QUORVAL_TRIPLET)
 list(GET QUORVAL_ARCH_LINE 3 QUORVAL_MULTIARCH)
 list(GET QUORVAL_ARCH_LINE 4 CMAKE_SYSTEM_PROCESSOR)

@@ -10,20 +10,15 @@ include(CheckCXXSourceCompiles)
 # clang++-N, libc++-N) and of their LLVM's clang and libc++. The oldest
 # GCC's libstdc++ is the oldest libstdc++. tools/lib.sh's `oldest` reads
 # the table the same way for the scripts and the docs.
-set(QUORVAL_PLATFORMS ${CMAKE_CURRENT_LIST_DIR}/../tools/platforms)
+include(${CMAKE_CURRENT_LIST_DIR}/Platforms.cmake)
+quorval_read_platforms()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${QUORVAL_PLATFORMS})
-file(STRINGS ${QUORVAL_PLATFORMS} release_lines REGEX "^release[ \t]")
 foreach(family GCC CLANG LIBCXX)
   unset(QUORVAL_MINIMUM_${family})
 endforeach()
-foreach(line IN LISTS release_lines)
-  string(REGEX REPLACE "[ \t]+" ";" columns "${line}")
-  list(LENGTH columns count)
-  if(NOT count EQUAL 6)
-    message(FATAL_ERROR "tools/platforms: a release line without its 6 "
-      "columns: '${line}'")
-  endif()
+foreach(release IN LISTS QUORVAL_RELEASES)
+  set(columns ${QUORVAL_RELEASE_${release}})
   list(GET columns 3 llvm)
   if(llvm STREQUAL "-")
     continue()

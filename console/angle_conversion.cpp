@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/angle_text.h"
+#include "numerics/eight_digits.h"
 
 namespace console {
 namespace {
@@ -22,13 +23,18 @@ class TextCharacters {
   }
 
   // A text in memory hands over each run whole. Where the text is long,
-  // four characters are tested per branch while four remain; the short
-  // runs of a typed angle go one by one at once. 16 is past the few
-  // digits a typed angle's runs hold, so those never pay for the wide test;
-  // any bound gives the same result.
+  // decimal digits go eight at a time (numerics' test), then any run four
+  // characters per branch while four remain; the short runs of a typed
+  // angle go one by one at once. 16 is past the few digits a typed angle's
+  // runs hold, so those never pay for the wide tests; any bound gives the
+  // same result.
   angle::Run TakeRun(const angle::CharacterSet& set) noexcept {
     const char* const start = at_;
     if (end_ - at_ >= 16) {
+      // Up to an underscore or the run's end.
+      if (&set == &angle::kDecimalDigits) {
+        while (end_ - at_ >= 8 && numerics::EightDecimalDigits(at_)) at_ += 8;
+      }
       while (end_ - at_ >= 4 && FourBelong(at_, set)) at_ += 4;
     }
     while (at_ != end_ && Belongs(*at_, set)) ++at_;

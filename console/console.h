@@ -3,9 +3,11 @@
 // and ScanOperands, so their byte formats are exact. None of them throws
 // (each is noexcept, and so is a ByteSource's ReadByte): failures come back
 // as results. The conversions of doubles to text and of text to doubles
-// round to nearest, ties to even, whatever the floating-point rounding mode:
-// a step that would round in the caller's mode checks the mode first and
-// otherwise takes a way that does not.
+// round to nearest, ties to even, whatever the floating-point rounding mode.
+// console/ itself checks no mode: NumberText's digits come from
+// std::to_chars' integer arithmetic, and numerics/ rounds the angle's
+// digits, checking the mode for console/ wherever a quicker way would round
+// in the caller's mode.
 #ifndef QUORVAL_CONSOLE_CONSOLE_H_
 #define QUORVAL_CONSOLE_CONSOLE_H_
 

@@ -5,10 +5,13 @@
 #ifndef QUORVAL_NUMERICS_DIGITS_TO_DOUBLE_H_
 #define QUORVAL_NUMERICS_DIGITS_TO_DOUBLE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+
+#include "numerics/rounding_mode.h"
 
 namespace numerics {
 
@@ -71,7 +74,28 @@ struct [[nodiscard]] RoundedNumber {
 // for the call where MPFR is asked and given back; the sticky flags,
 // MPFR's and the floating-point exceptions', may be left raised. Does not
 // throw; where MPFR rounds, it allocates one 53-bit number and frees it.
+// Defined below, where a caller sees it: a typed angle's few digits take
+// the short path, which costs about as much as a call.
 [[nodiscard]] RoundedNumber RoundDigits(const DigitsToRound& number) noexcept;
+
+// A reader's word that every digit it hands over is a digit of the base
+// and the first one nonzero, each checked as the reader kept it. Only `Reader`
+// can make one, so the word is that type's own; a reader that gives it spares
+// RoundDigits a second pass over the digits.
+template <typename Reader>
+class DigitsCheckedBy {
+ private:
+  friend Reader;
+  constexpr DigitsCheckedBy() noexcept = default;
+};
+
+// RoundDigits for digits their reader checked: the same result for digits
+// that keep the reader's word, and the count and the power still checked.
+// Digits that break the word give an unspecified result, never undefined
+// behaviour.
+template <typename Reader>
+[[nodiscard]] RoundedNumber RoundDigits(
+    const DigitsToRound& number, DigitsCheckedBy<Reader> checked) noexcept;
 
 // `value` times 2^power, rounded to nearest even under any rounding mode
 // the caller has set, the SSE control register alone included; an
@@ -80,6 +104,79 @@ struct [[nodiscard]] RoundedNumber {
 // infinity comes back as it is.
 [[nodiscard]] double ScaleByPowerOfTwo(double value,
                                        std::int32_t power) noexcept;
+
+namespace detail {
+
+// Numbers of up to this many digits are below 2^53, so exact doubles; so
+// are the powers of ten up to 10^22.
+inline constexpr std::size_t kExactDigits = 15;
+inline constexpr std::int64_t kExactPowerOfTen = 22;
+inline constexpr std::array<double, kExactPowerOfTen + 1> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// RoundDigits past its short path (steps 1, 2 and 4 to 6 below, in
+// digits_to_double.cpp); where `check_digits`, every digit is checked.
+[[nodiscard]] RoundedNumber RoundPastTheShortPath(const DigitsToRound& number,
+                                                  bool check_digits) noexcept;
+
+// Both RoundDigits; where `check_digits`, digits that break DigitsToRound's
+// limits are refused.
+// 1. A count of digits, a power or a digit past the limits: refused, before
+//    any arithmetic.
+// 2. No significant digit: a zero of the number's sign.
+// 3. Few decimal digits, none dropped, and a small power of ten: one
+//    exact operation on two exact doubles, whose result is the nearest
+//    double only where the processor rounds a double operation once and
+//    the compiled code rounds to nearest, the default mode; at a fraction
+//    of from_chars' cost for typed angles. Taken first: its own
+//    conditions keep the count and the power far inside the limits, and
+//    the loop that reads the digits refuses any that is not one.
+// 4. Far outside the double range the outcome is known without asking,
+//    which also keeps the power small.
+// 5. Otherwise, in hexadecimal, the digits' own bits rounded by integer
+//    arithmetic; in decimal, the normal form: the kept digits read as an
+//    integer, a final 1 for dropped nonzero digits (where later digits
+//    would go, past as many places as the kept count), then the power of
+//    10 at that last digit, read by std::from_chars or MPFR.
+[[nodiscard]] inline RoundedNumber Round(const DigitsToRound& number,
+                                         bool check_digits) noexcept {
+  const std::string_view digits = number.digits;
+  if (kDoubleOperationsRoundOnce && !number.hexadecimal &&
+      !number.dropped_nonzero && !digits.empty() &&
+      digits.size() <= kExactDigits && number.power >= -kExactPowerOfTen &&
+      number.power <= kExactPowerOfTen &&
+      !(check_digits && digits.front() == '0') && OperationsRoundToNearest()) {
+    // The sign goes on the integer, off the path the division waits on.
+    std::int64_t significand = 0;
+    for (const char digit : digits) {
+      const auto value = static_cast<unsigned char>(digit - '0');
+      if (check_digits && value > 9) {
+        return {0.0, RoundingError::kPastTheLimits};
+      }
+      significand = significand * 10 + value;
+    }
+    const auto mantissa =
+        static_cast<double>(number.negative ? -significand : significand);
+    const double scale = kPowersOfTen[static_cast<std::size_t>(
+        number.power < 0 ? -number.power : number.power)];
+    return {number.power < 0 ? mantissa / scale : mantissa * scale,
+            RoundingError::kNone};
+  }
+  return RoundPastTheShortPath(number, check_digits);
+}
+
+}  // namespace detail
+
+inline RoundedNumber RoundDigits(const DigitsToRound& number) noexcept {
+  return detail::Round(number, true);
+}
+
+template <typename Reader>
+RoundedNumber RoundDigits(const DigitsToRound& number,
+                          DigitsCheckedBy<Reader> /*checked*/) noexcept {
+  return detail::Round(number, false);
+}
 
 }  // namespace numerics
 

@@ -1,73 +1,25 @@
-// How this processor rounds an operation on doubles, and MPFR set up to
-// round exactly as an IEEE double would; and whether the C++ library
-// reads a double from text. The rounding stage (digits_to_double.h), the
-// radians and the circular functions share it: all round through MPFR
-// where the processor does not round once, the circular functions
-// evaluate every function value through it on every processor, the
-// radians also where the caller changed the rounding mode, and the
-// rounding stage also where the library cannot read a double or gives no
-// whole finite answer, where the caller changed the rounding mode, and
-// where a power of two's product rounds.
+// MPFR set up to round exactly as an IEEE double would, for the rounding
+// stage (digits_to_double.h), the radians and the circular functions.
+// They round through MPFR:
+// 1. every function value of the circular functions, on every processor;
+// 2. where the processor does not round a double operation once (x87):
+//    the radians, and every decimal number the rounding stage is handed;
+// 3. where the caller changed the rounding mode: the radians, and the
+//    numbers the short exact path or std::from_chars would have read;
+// 4. where the library has no std::from_chars for a double, or its answer
+//    is not the whole text read as a finite nonzero double (a zero is
+//    MPFR's to give too): the rounding stage's decimal normal form;
+// 5. where a power of two's product rounds, into the subnormals or past
+//    the largest double.
+// rounding_mode.h holds what decides 2 to 4.
 #ifndef QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 #define QUORVAL_NUMERICS_DOUBLE_ROUNDING_H_
 
 #include <mpfr.h>
 
-#include <cfenv>
-#include <cfloat>
-#include <version>
+#include "numerics/rounding_mode.h"
 
 namespace numerics {
-
-// Whether a method of evaluation, a value of FLT_EVAL_METHOD, rounds each
-// operation on doubles once, straight to a double: 0 (each type in its
-// own), 1 (float as double) and the methods that widen only types narrower
-// than double, 16, 32 and 64 (to _Float16, _Float32 or _Float64, the
-// format of double). 2 (long double: the x87 unit of i386, with a 64-bit
-// significand, which rounds again when the result becomes a double), -1
-// (unknown) and any wider method do not; there MPFR does the operations
-// that must round once.
-[[nodiscard]] constexpr bool RoundsDoubleOperationsOnce(int method) noexcept {
-  return method == 0 || method == 1 || method == 16 || method == 32 ||
-         method == 64;
-}
-inline constexpr bool kDoubleOperationsRoundOnce =
-    RoundsDoubleOperationsOnce(FLT_EVAL_METHOD);
-
-// Whether double operations round to nearest, ties to even, as they do
-// unless the caller changed the rounding mode (the program never does). A
-// conversion that relies on it asks first, two ways, since they can differ:
-// the C library's fegetround gives the mode its functions and the C++
-// library's conversions round in, and a few operations give the mode the
-// compiled code rounds in (on alpha, say, each instruction fixes its own
-// mode by default, and the two disagree; on x86-64 a caller may change
-// the SSE control register alone, which glibc's fegetround does not read,
-// since it reads the x87 unit's). For the second, the smallest
-// normal double is read through volatile so that the sums are computed now,
-// under the mode in force; it vanishes beside 1 on both sides only when
-// rounding to nearest.
-[[nodiscard]] inline bool RoundsToNearest() noexcept {
-  if (std::fegetround() != FE_TONEAREST) return false;
-  static volatile const double smallest = DBL_MIN;
-  const double tiny = smallest;
-  return 1.0 + tiny == 1.0 - tiny;
-}
-
-// Whether the C++ library's std::from_chars reads a double: libc++ through
-// version 19 reads integers alone.
-#ifdef __cpp_lib_to_chars
-inline constexpr bool kLibraryReadsDoubles = true;
-#else
-inline constexpr bool kLibraryReadsDoubles = false;
-#endif
-
-// Whether std::from_chars may read the angle's normal form: where the
-// library has it and its result is rounded once. There it reads decimal
-// and hexadecimal text alike only while the caller keeps rounding to
-// nearest, since a library may round either in the caller's mode; MPFR
-// reads the rest.
-inline constexpr bool kFromCharsReadsAngles =
-    kDoubleOperationsRoundOnce && kLibraryReadsDoubles;
 
 // A double's significand, in bits.
 inline constexpr mpfr_prec_t kDoublePrecision = 53;

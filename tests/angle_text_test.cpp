@@ -1,5 +1,7 @@
 // Converting a collected angle text: every accepted form, every rejection,
-// and correct rounding judged by where the text's exact value lies.
+// rows at the edges of rounding, and the digits the reading steps hand to
+// the rounding stage, whose own correct-rounding sweeps are in
+// digits_to_double_test.cpp.
 #include "console/angle_text.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +24,27 @@
 #include "console/angle_conversion.h"
 #include "console/console.h"
 #include "tests/exact_value.h"
+#include "tests/plain_digits.h"
+#include "tests/row_text.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using console::AngleError;
 using console::ConvertAngleText;
-using test_support::ExactValue;
 using test_support::FromBits;
-using test_support::RoundingMistake;
+using test_support::RandomDigits;
+using test_support::RowText;
 using test_support::ToBits;
 
 struct ConversionCase {
-  std::string text;
+  RowText text;
   double value;  // compared bit for bit (any NaN matches a NaN)
   AngleError error = AngleError::kNone;
 };
 
 void PrintTo(const ConversionCase& row, std::ostream* out) {
-  *out << testing::PrintToString(row.text);
+  *out << row.text.Shown();
 }
 
 // Converts `text` and expects the row's double (bit for bit, any NaN matching
@@ -60,15 +64,15 @@ void ExpectConversion(const std::string& text, const ConversionCase& row) {
 class AngleTextTable : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(AngleTextTable, Converts) {
-  ExpectConversion(GetParam().text, GetParam());
+  ExpectConversion(GetParam().text.Text(), GetParam());
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kSmallestSubnormal = FromBits(1);
 
-ConversionCase Fails(std::string text, AngleError error) {
-  return {std::move(text), 0.0, error};
+ConversionCase Fails(RowText text, AngleError error) {
+  return {text, 0.0, error};
 }
 
 // All the decimal digits of the point halfway between the double with these
@@ -120,8 +124,8 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"1.5p-1075", kSmallestSubnormal},
     ConversionCase{"1p-1074", kSmallestSubnormal},
     // The part before the p is a double first: it may vanish before scaling.
-    ConversionCase{"0." + std::string(400, '0') + "1p2000", 0.0},
-    ConversionCase{"-0." + std::string(400, '0') + "1p2000", -0.0},
+    ConversionCase{{"0.", 400, '0', "1p2000"}, 0.0},
+    ConversionCase{{"-0.", 400, '0', "1p2000"}, -0.0},
     // Words, in any case.
     ConversionCase{"inf", kInfinity}, ConversionCase{"INF", kInfinity},
     ConversionCase{"+inf", kInfinity}, ConversionCase{"-Inf", -kInfinity},
@@ -139,23 +143,26 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"1e-23", 9.9999999999999996e-24},
     ConversionCase{"1.00000000000000011102230246251565404236316680908203125",
                    1.0},
-    ConversionCase{"1.00000000000000011102230246251565404236316680908203125" +
-                       std::string(1000, '0') + "1",
+    ConversionCase{{"1.00000000000000011102230246251565404236316680908203125",
+                    1000, '0', "1"},
                    FromBits(0x3FF0000000000001)},
     ConversionCase{"0x1.00000000000008p0", 1.0},
-    ConversionCase{"0x1.00000000000008" + std::string(40, '0') + "1p0",
+    ConversionCase{{"0x1.00000000000008", 40, '0', "1p0"},
                    FromBits(0x3FF0000000000001)},
     ConversionCase{"0x1.00000000000018p0", FromBits(0x3FF0000000000002)},
     // Ties whose every digit counts: to the even neighbour, up then down,
     // and just above a tie.
-    ConversionCase{ExactMidpoint(0x000FFFFFFFFFFFFF),
+    ConversionCase{{[] { return ExactMidpoint(0x000FFFFFFFFFFFFF); },
+                    "midpoint above bits 0x000FFFFFFFFFFFFF"},
                    FromBits(0x0010000000000000)},
-    ConversionCase{ExactMidpoint(0x0010000000000000),
+    ConversionCase{{[] { return ExactMidpoint(0x0010000000000000); },
+                    "midpoint above bits 0x0010000000000000"},
                    FromBits(0x0010000000000000)},
-    ConversionCase{ExactMidpoint(0x0010000000000000, "1"),
+    ConversionCase{{[] { return ExactMidpoint(0x0010000000000000, "1"); },
+                    "midpoint above bits 0x0010000000000000, then 1"},
                    FromBits(0x0010000000000001)},
-    ConversionCase{"0." + std::string(2000, '0') + "1e2001", 1.0},
-    ConversionCase{std::string(3000, '0') + "12.5", 12.5},
+    ConversionCase{{"0.", 2000, '0', "1e2001"}, 1.0},
+    ConversionCase{{"", 3000, '0', "12.5"}, 12.5},
     // Range: the largest double, the subnormals, underflow to zero.
     ConversionCase{"1.7976931348623157e308", FromBits(0x7FEFFFFFFFFFFFFF)},
     ConversionCase{"1.797693134862315807e308", FromBits(0x7FEFFFFFFFFFFFFF)},
@@ -183,16 +190,16 @@ const ConversionCase kAccepted[] = {
     ConversionCase{"0x1p-5000", 0.0},
     ConversionCase{"-0x1p-99999999999999999999", -0.0},
     // A binary exponent is read in full past what 300000 digits make up.
-    ConversionCase{"-0x1" + std::string(300000, '0') + "p-12000000", -0.0},
+    ConversionCase{{"-0x1", 300000, '0', "p-12000000"}, -0.0},
     ConversionCase{"-1p-1076", -0.0}, ConversionCase{"-0e-99999", -0.0},
     ConversionCase{"-0e99999", -0.0},
     ConversionCase{"-0x0p99999999999999999999", -0.0},
     ConversionCase{"-0p5", -0.0},
     // The decimal exponent stops growing at 10000; leading zeros are free.
     ConversionCase{"1e0000000000000000005", 100000},
-    ConversionCase{"0." + std::string(99989, '0') + "1e99990", 1.0},
-    ConversionCase{"0." + std::string(10004, '0') + "1e1000000", 1e-5},
-    ConversionCase{"0." + std::string(10000, '0') + "1e10010", 1e9}};
+    ConversionCase{{"0.", 99989, '0', "1e99990"}, 1.0},
+    ConversionCase{{"0.", 10004, '0', "1e1000000"}, 1e-5},
+    ConversionCase{{"0.", 10000, '0', "1e10010"}, 1e9}};
 
 INSTANTIATE_TEST_SUITE_P(Accepted, AngleTextTable,
                          testing::ValuesIn(kAccepted));
@@ -241,7 +248,7 @@ const ConversionCase kRejected[] = {
     Fails("1e100000", AngleError::kOutOfRange),
     Fails("0x1p1024", AngleError::kOutOfRange),
     Fails("-0x1p99999999999999999999", AngleError::kOutOfRange),
-    Fails("1" + std::string(400, '0') + "p-2000", AngleError::kOutOfRange),
+    Fails({"1", 400, '0', "p-2000"}, AngleError::kOutOfRange),
     // Texts the reading steps end early: of 1e1p1 they take 1e1.
     Fails("1e1p1", AngleError::kStrayCharacters),
     Fails("1e-400p2000", AngleError::kStrayCharacters),
@@ -264,8 +271,9 @@ INSTANTIATE_TEST_SUITE_P(Rejected, AngleTextTable,
 // Rewrites that keep the value: each text of the tables above, rewritten,
 // must give the same double (sign of zero included) or the same error. A
 // decimal text of few significant digits may be converted by one exact
-// operation, the rest through from_chars or MPFR, so each rewrite is checked
-// once as it is and once with more significant digits than that shortcut takes.
+// operation, the other decimal ones through from_chars or MPFR, so each
+// rewrite is checked once as it is and once with more significant digits
+// than that shortcut takes.
 // ---------------------------------------------------------------------------
 
 bool IsDigitOf(char c, bool hexadecimal) {
@@ -426,10 +434,14 @@ std::size_t SignificantDigits(const TextParts& parts) {
   return count;
 }
 
-// An exact shortcut takes at most 19 significant digits (what a 64-bit
-// integer holds); twenty zeros after the last digit keep the value and put
-// the text past any of them. A text of zeros has no digit to add to.
+// The rounding stage's short path takes at most 15 significant digits
+// (numerics' kExactDigits); a library's exact shortcut, such as the one a
+// from_chars may take, at most 19, what a 64-bit integer holds. Twenty
+// zeros after the last digit keep the value and put the text past both. A
+// text of zeros has no digit to add to.
 constexpr std::size_t kMostShortcutDigits = 19;
+static_assert(kMostShortcutDigits >= numerics::detail::kExactDigits,
+              "past a library's shortcut is past the short path too");
 
 bool ManySignificantDigits(TextParts& parts) {
   if (SignificantDigits(parts) == 0 || parts.mantissa.back() == '_') {
@@ -457,7 +469,7 @@ class AngleTextRewrite : public testing::TestWithParam<Rewrite> {};
 
 TEST_P(AngleTextRewrite, KeepsValueOrErrorOnBothWays) {
   const auto check = [](const ConversionCase& row) {
-    TextParts parts = Cut(row.text);
+    TextParts parts = Cut(row.text.Text());
     if (!GetParam().apply(parts)) return;
     ExpectConversion(parts.Join(), row);
     if (ManySignificantDigits(parts)) {
@@ -557,11 +569,12 @@ console::AngleConversion ConvertInPieces(std::string_view text,
 TEST(ParsedAngleBuilder, ConvertsTheSameInAnyPieces) {
   std::mt19937_64 random(12);
   const auto check = [&random](const ConversionCase& row) {
+    const std::string text = row.text.Text();
     for (const std::size_t longest : {std::size_t{1}, std::size_t{70}}) {
-      const auto result = ConvertInPieces(row.text, random, longest);
-      EXPECT_EQ(result.error, row.error) << row.text;
+      const auto result = ConvertInPieces(text, random, longest);
+      EXPECT_EQ(result.error, row.error) << text;
       if (row.error == AngleError::kNone && !std::isnan(row.value)) {
-        EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.text;
+        EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << text;
       }
     }
   };
@@ -575,24 +588,25 @@ TEST(ParsedAngleBuilder, ConvertsTheSameInAnyPieces) {
 // ConvertAngleText fails.
 TEST(AngleText, ConvertsAsTheReaderReads) {
   const auto check = [](const ConversionCase& row) {
-    const std::string input = "cos " + row.text;
+    const std::string text = row.text.Text();
+    const std::string input = "cos " + text;
     test_support::MemorySource source(input);
     std::string keyword;
     double angle = 777.0;
     const auto scanned = console::ScanOperands(source, keyword, angle);
-    const auto converted = ConvertAngleText(row.text);
+    const auto converted = ConvertAngleText(text);
     std::mt19937_64 random(1);
-    PieceCharacters characters(row.text, random, 1);
+    PieceCharacters characters(text, random, 1);
     static_cast<void>(console::angle::ReadAndRound(characters));
     if (!characters.AtEnd()) {
-      EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << row.text;
+      EXPECT_EQ(converted.error, AngleError::kStrayCharacters) << text;
       return;
     }
-    EXPECT_EQ(source.consumed(), input.size()) << row.text;
+    EXPECT_EQ(source.consumed(), input.size()) << text;
     EXPECT_EQ(scanned.stored == 2, converted.error == AngleError::kNone)
-        << row.text;
+        << text;
     if (scanned.stored == 2 && !std::isnan(angle)) {
-      EXPECT_EQ(ToBits(angle), ToBits(converted.value)) << row.text;
+      EXPECT_EQ(ToBits(angle), ToBits(converted.value)) << text;
     }
   };
   for (const ConversionCase& row : kAccepted) check(row);
@@ -784,24 +798,16 @@ TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
 }
 
 // ---------------------------------------------------------------------------
-// Correct rounding: the text's exact value, a fraction of two integers, must
-// lie between the midpoints to the result's neighbours (on one only when the
-// result is even), or at or above the midpoint between the largest double
-// and 2^1024 when the result is out of range.
+// The hand-over: the reading steps give the rounding stage the digits a text
+// holds, whatever pieces they come in. The stage's own sweeps, against an
+// exact reference, are in digits_to_double_test.cpp.
 // ---------------------------------------------------------------------------
 
-std::string RandomDigits(std::mt19937_64& random, std::size_t count,
-                         const char* alphabet, std::size_t alphabet_size) {
-  std::string digits;
-  for (std::size_t i = 0; i < count; ++i) {
-    digits += alphabet[random() % alphabet_size];
-  }
-  return digits;
-}
-
-// Texts near the edges of the double range and near rounding boundaries
-// (long mantissas), in both bases; each must round to nearest.
-TEST(AngleText, RandomTextsRoundToNearest) {
+// Texts of both bases, with the point anywhere and up to 900 digits (past
+// the kept ones, so that a sticky digit is handed over too), read whole and
+// in pieces: the parsed value holds what DigitsToRound's rules make of all
+// the text's digits.
+TEST(AngleText, HandsOverTheDigitsItReads) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     const bool hexadecimal = i % 2 == 1;
@@ -816,151 +822,27 @@ TEST(AngleText, RandomTextsRoundToNearest) {
     const long exponent = hexadecimal
                               ? static_cast<long>(random() % 2400) - 1200
                               : static_cast<long>(random() % 700) - 350;
-    const std::string body =
+    const std::string text =
+        (i % 4 >= 2 ? "-" : "") + std::string(hexadecimal ? "0x" : "") +
         mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
-    const std::string text = (hexadecimal ? "0x" : "") + body;
+    const test_support::PlainDigits expected = test_support::PlainOf(text);
 
-    ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
-  }
-}
-
-// The power-of-two form against the reference's reading of it: the decimal
-// part rounded to nearest, then the product rounded once more, into the
-// subnormals, to an infinity, or out of range where the decimal part is.
-TEST(AngleText, RandomPowerOfTwoTextsRoundTwice) {
-  std::mt19937_64 random(2);
-  for (int i = 0; i < 20000; ++i) {
-    const auto digit_count =
-        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
-    const std::string digits =
-        RandomDigits(random, digit_count, "0123456789", 10);
-    // Decimal parts from far below to past the double range (zeros after
-    // the digits or after the point), powers that carry them into the
-    // subnormals or to an infinity.
-    const auto zeros = static_cast<std::size_t>(random() % 400);
-    const std::string decimal = random() % 2 == 0
-                                    ? digits + std::string(zeros, '0') + "."
-                                    : "0." + std::string(zeros, '0') + digits;
-    const long power = static_cast<long>(random() % 4400) - 2200;
-    const std::string form =
-        (i % 2 == 0 ? "" : "-") + decimal + "p" + std::to_string(power);
-    ASSERT_EQ(RoundingMistake(form, ConvertAngleText(form)), "");
-  }
-}
-
-// Texts of up to 15 digits with a power of ten near zero: the range where a
-// conversion may take one multiplication or division of exact doubles, which
-// rounds twice where doubles are evaluated wider.
-TEST(AngleText, ShortTextsRoundToNearest) {
-  std::mt19937_64 random(15);
-  for (int i = 0; i < 100000; ++i) {
-    const auto digit_count = static_cast<std::size_t>(1 + random() % 15);
-    std::string text = RandomDigits(random, digit_count, "0123456789", 10);
-    const auto point = static_cast<std::size_t>(random() % (text.size() + 1));
-    text = text.substr(0, point) + '.' + text.substr(point) + 'e' +
-           std::to_string(static_cast<long>(random() % 61) - 30);
-    ASSERT_EQ(RoundingMistake(text, ConvertAngleText(text)), "");
-  }
-}
-
-// The exact decimal digits of `value` (an MPFR number with few bits):
-// "0.<digits>e<exponent>", without trailing zeros.
-std::string ExactDecimal(const mpfr_t value) {
-  mpfr_exp_t exponent = 0;
-  char* digits = mpfr_get_str(nullptr, &exponent, 10, 1200, value, MPFR_RNDN);
-  std::string text = digits;
-  mpfr_free_str(digits);
-  text.erase(text.find_last_not_of('0') + 1);
-  return "0." + text + "e" + std::to_string(exponent);
-}
-
-// The same texts one unit lower in a digit far past the last one: the last
-// digit one lower, then `base - 1` up to that digit.
-std::string JustBelow(const std::string& text, std::size_t digit,
-                      char highest) {
-  const std::size_t letter = text.find_last_of("ep");
-  std::string mantissa = text.substr(0, letter);
-  char& last = mantissa.back();
-  last = last == 'a' ? '9' : static_cast<char>(last - 1);
-  const std::size_t start = mantissa.find('.') + 1;
-  mantissa.append(start + digit - mantissa.size(), highest);
-  return mantissa + text.substr(letter);
-}
-
-std::string JustAbove(const std::string& text, std::size_t digit) {
-  const std::size_t letter = text.find_last_of("ep");
-  std::string mantissa = text.substr(0, letter);
-  const std::size_t start = mantissa.find('.') + 1;
-  mantissa.append(start + digit - 1 - mantissa.size(), '0');
-  return mantissa + "1" + text.substr(letter);
-}
-
-// Midpoints between neighbouring doubles are where correct rounding is
-// hardest: the exact midpoint goes to the even neighbour, and a difference
-// in a digit far past the kept ones decides the other texts. One pair of
-// neighbours per binade, from the subnormals to the largest double and
-// 2^1024 above it, in decimal and in hexadecimal.
-TEST(AngleText, MidpointsRoundToNearest) {
-  std::mt19937_64 random(1024);
-  mpfr_t low;
-  mpfr_t high;
-  mpfr_t midpoint;
-  mpfr_inits2(64, low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
-  for (std::uint64_t binade = 0; binade < 2047; ++binade) {
-    const std::uint64_t significand = random() & ((std::uint64_t{1} << 52) - 1);
-    const double lower = FromBits(binade << 52 | significand);
-    mpfr_set_d(low, lower, MPFR_RNDN);
-    if (ToBits(lower) == 0x7FEFFFFFFFFFFFFF) {
-      mpfr_set_ui_2exp(high, 1, 1024, MPFR_RNDN);
-    } else {
-      mpfr_set_d(high, FromBits(ToBits(lower) + 1), MPFR_RNDN);
+    console::angle::DigitBuffer buffer;
+    console::angle::ParsedAngleBuilder builder(buffer);
+    PieceCharacters characters(text, random, i % 3 == 0 ? 1 : 70);
+    console::angle::ReadAngleText(characters, builder);
+    ASSERT_TRUE(characters.AtEnd()) << text;
+    const console::angle::ParsedAngle& parsed = builder.Finish();
+    ASSERT_EQ(parsed.error, AngleError::kNone) << text;
+    ASSERT_EQ(parsed.digits.View(), expected.digits) << text;
+    ASSERT_EQ(parsed.hexadecimal, expected.hexadecimal) << text;
+    ASSERT_EQ(parsed.negative, expected.negative) << text;
+    ASSERT_EQ(parsed.dropped_nonzero, expected.dropped_nonzero) << text;
+    // A zero's power says nothing.
+    if (!expected.digits.empty()) {
+      ASSERT_EQ(parsed.Power(), expected.power) << text;
     }
-    mpfr_add(midpoint, low, high, MPFR_RNDN);  // exact in 64 bits
-    mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
-
-    // The midpoint in hexadecimal: twice the lower significand plus one,
-    // at half the lower's last place, shifted so that the first hexadecimal
-    // digit holds one to four bits.
-    const bool subnormal = binade == 0;
-    const auto shift = static_cast<int>(binade % 4);
-    const std::uint64_t integer =
-        (2 * (subnormal ? significand : std::uint64_t{1} << 52 | significand) +
-         1)
-        << shift;
-    const long power =
-        (subnormal ? -1074L : static_cast<long>(binade) - 1075L) - 1 - shift;
-    std::array<char, 32> digits{};
-    const auto written = std::to_chars(
-        digits.data(), digits.data() + digits.size(), integer, 16);
-    const long digit_count = written.ptr - digits.data();
-    const std::string hexadecimal =
-        "0." + std::string(digits.data(), written.ptr) + "p" +
-        std::to_string(power + 4 * digit_count);
-    const std::string decimal = ExactDecimal(midpoint);
-
-    for (const std::string& text :
-         {decimal, JustBelow(decimal, 850, '9'), JustAbove(decimal, 850),
-          "0x" + hexadecimal, "0x" + JustBelow(hexadecimal, 20, 'f'),
-          "0x" + JustAbove(hexadecimal, 20)}) {
-      // Whole, as ConvertAngleText reads it, and one character at a time.
-      for (const auto& result :
-           {ConvertAngleText(text), ConvertInPieces(text, random, 1)}) {
-        ASSERT_EQ(RoundingMistake(text, result), "");
-      }
-    }
-    // The reference agrees with what the texts were built to be: the
-    // midpoint goes to the even neighbour (2^1024 is out of range).
-    const double even =
-        (ToBits(lower) & 1) == 0 ? lower : FromBits(ToBits(lower) + 1);
-    if (std::isinf(even)) {
-      ASSERT_TRUE(ExactValue(decimal).Overflows()) << decimal;
-    } else {
-      ASSERT_TRUE(ExactValue(decimal).RoundsTo(even)) << decimal;
-    }
-    ASSERT_TRUE(ExactValue(JustBelow(decimal, 850, '9')).RoundsTo(lower))
-        << decimal;
   }
-  mpfr_clears(low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace

@@ -74,10 +74,20 @@ std::string ExpandZeros(std::string text) {
 }
 
 // The forms a finite value may be written in: NumberText's plain or
-// exponent form, plain scientific notation, a plain decimal.
-const std::regex kNumberForm(R"(-?[0-9]+(\.[0-9]+)?(e[+-]?[0-9]+)?)");
-const std::regex kScientific(R"(-?[1-9](\.[0-9]*[1-9])?e[+-]?[0-9]+)");
-const std::regex kPlainDecimal(R"(-?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?)");
+// exponent form, plain scientific notation, a plain decimal. Compiled on
+// first use, not at each start of the test program.
+const std::regex& NumberForm() {
+  static const std::regex form(R"(-?[0-9]+(\.[0-9]+)?(e[+-]?[0-9]+)?)");
+  return form;
+}
+const std::regex& Scientific() {
+  static const std::regex form(R"(-?[1-9](\.[0-9]*[1-9])?e[+-]?[0-9]+)");
+  return form;
+}
+const std::regex& PlainDecimal() {
+  static const std::regex form(R"(-?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?)");
+  return form;
+}
 
 // A value as the examples write it, without the punctuation of the
 // sentence around it; empty when it is neither a number nor a word.
@@ -87,7 +97,7 @@ std::string ValueToken(std::string token) {
     token.pop_back();
   }
   const bool word = token == "inf" || token == "-inf" || token == "nan";
-  if (!word && !std::regex_match(token, kNumberForm)) return {};
+  if (!word && !std::regex_match(token, NumberForm())) return {};
   return token;
 }
 
@@ -160,10 +170,10 @@ bool IsWrittenExactly(const std::string& written, double value, Form form) {
   const std::string number_text(printed.View());
   if (written == number_text) return true;
   if (form == Form::kDegreeLine) return false;
-  if (std::regex_match(written, kScientific)) {
+  if (std::regex_match(written, Scientific())) {
     return DigitsOf(written) == DigitsOf(number_text);
   }
-  return std::regex_match(written, kPlainDecimal) &&
+  return std::regex_match(written, PlainDecimal()) &&
          IsExactValue(written, value);
 }
 

@@ -1,18 +1,25 @@
 // The rounding stage driven directly: digits, base, power, sign and sticky
 // digit to a double, out of range, or refused past its limits; the same in
-// every rounding mode; and a power of two's product rounded at the edges.
+// every rounding mode; a power of two's product rounded at the edges; and
+// correct rounding swept against an exact reference.
 #include "numerics/digits_to_double.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/angle_conversion.h"
 #include "numerics/double_rounding.h"
+#include "tests/exact_value.h"
+#include "tests/plain_digits.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -37,7 +44,12 @@ using numerics::DigitsToRound;
 using numerics::RoundDigits;
 using numerics::RoundingError;
 using numerics::ScaleByPowerOfTwo;
+using test_support::ExactValue;
 using test_support::FromBits;
+using test_support::PlainDigits;
+using test_support::PlainOf;
+using test_support::RandomDigits;
+using test_support::RoundingMistake;
 using test_support::ToBits;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -89,6 +101,20 @@ const RoundingCase kRows[] = {
     {"HexadecimalStickyTipsATie",
      Hexadecimal("100000000000008", -56, false, true),
      FromBits(0x3FF0000000000001)},
+    // A carry out of the 53 bits: to the next power of two, from the
+    // subnormals to the smallest normal, and past the largest double.
+    {"HexadecimalCarriesToAPowerOfTwo", Hexadecimal("1fffffffffffff8", -56),
+     2.0},
+    {"HexadecimalCarriesIntoTheNormals", Hexadecimal("fffffffffffff8", -1078),
+     FromBits(0x0010000000000000)},
+    {"HexadecimalCarriesOutOfRange", Hexadecimal("1fffffffffffff8", 967), 0.0,
+     RoundingError::kOutOfRange},
+    // 2^63 * 2^-1138: all 64 bits below the smallest subnormal's place,
+    // and exactly half of it.
+    {"SixteenDigitsAllBelowTheLastPlace",
+     Hexadecimal("8000000000000000", -1138), 0.0},
+    {"SixteenDigitsAllBelowTheLastPlaceSticky",
+     Hexadecimal("8000000000000000", -1138, false, true), FromBits(1)},
     {"SmallestSubnormal", Hexadecimal("1", -1074), FromBits(1)},
     {"HalfTheSmallestSubnormalIsZero", Hexadecimal("1", -1075, true), -0.0},
     {"PastHalfTheSmallestSubnormal", Hexadecimal("1", -1075, false, true),
@@ -144,6 +170,31 @@ INSTANTIATE_TEST_SUITE_P(Digits, RoundDigitsTable, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<RoundingCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// A reader that vouches for its digits: every row whose digits keep its
+// word rounds as without it, the count and the power still refused past
+// their limits.
+struct VouchingReader {
+  static numerics::DigitsCheckedBy<VouchingReader> Word() { return {}; }
+};
+
+TEST(RoundingStage, RoundsTheSameOnAReadersWord) {
+  for (const RoundingCase& row : kRows) {
+    const std::string_view digits = row.number.digits;
+    const bool keeps_word =
+        digits.find_first_not_of(
+            row.number.hexadecimal ? "0123456789abcdefABCDEF" : "0123456789") ==
+            std::string_view::npos &&
+        (digits.empty() || digits.front() != '0');
+    if (!keeps_word) continue;
+    const numerics::RoundedNumber result =
+        RoundDigits(row.number, VouchingReader::Word());
+    EXPECT_EQ(result.error, row.error) << row.name;
+    if (row.error == RoundingError::kNone) {
+      EXPECT_EQ(ToBits(result.value), ToBits(row.value)) << row.name;
+    }
+  }
+}
 
 struct ScalingCase {
   const char* name;
@@ -214,6 +265,206 @@ TEST(RoundingStage, LeavesMpfrExponentRangeAsItWas) {
   });
   mpfr_set_emin(min);
   mpfr_set_emax(max);
+}
+
+// ---------------------------------------------------------------------------
+// Correct rounding: each number is written as a plain text, which the
+// reference reads exactly, and handed to the stage as the digits that text
+// holds. The text's exact value, a fraction of two integers, must lie
+// between the midpoints to the result's neighbours (on one only when the
+// result is even), or at or above the midpoint between the largest double
+// and 2^1024 when the result is out of range.
+// ---------------------------------------------------------------------------
+
+// The stage's answer in the reference's terms: a value, or out of range
+// (any other error fails the check).
+console::AngleConversion AsConversion(const numerics::RoundedNumber& number) {
+  switch (number.error) {
+    case RoundingError::kNone:
+      return {number.value, console::AngleError::kNone};
+    case RoundingError::kOutOfRange:
+      return {0.0, console::AngleError::kOutOfRange};
+    case RoundingError::kPastTheLimits:
+      break;
+  }
+  return {0.0, console::AngleError::kTooLong};
+}
+
+// The digits of a plain text, rounded by the stage.
+console::AngleConversion Stage(const std::string& text) {
+  const PlainDigits plain = PlainOf(text);
+  return AsConversion(RoundDigits(plain.ToRound()));
+}
+
+// The power-of-two form "<decimal>p<power>": the decimal part rounded by
+// the stage, then scaled.
+console::AngleConversion StageTimesPowerOfTwo(const std::string& decimal,
+                                              std::int32_t power) {
+  const console::AngleConversion part = Stage(decimal + "e0");
+  if (part.error != console::AngleError::kNone) return part;
+  return {ScaleByPowerOfTwo(part.value, power), console::AngleError::kNone};
+}
+
+// Texts near the edges of the double range and near rounding boundaries
+// (long mantissas), in both bases; each must round to nearest.
+TEST(RoundingStage, RandomNumbersRoundToNearest) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const bool hexadecimal = i % 2 == 1;
+    const auto digit_count =
+        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
+    std::string mantissa =
+        hexadecimal ? RandomDigits(random, digit_count, "0123456789abcdef", 16)
+                    : RandomDigits(random, digit_count, "0123456789", 10);
+    const auto point =
+        static_cast<std::size_t>(random() % (mantissa.size() + 1));
+    mantissa = mantissa.substr(0, point) + '.' + mantissa.substr(point);
+    const long exponent = hexadecimal
+                              ? static_cast<long>(random() % 2400) - 1200
+                              : static_cast<long>(random() % 700) - 350;
+    const std::string body =
+        mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
+    const std::string text = (hexadecimal ? "0x" : "") + body;
+
+    ASSERT_EQ(RoundingMistake(text, Stage(text)), "");
+  }
+}
+
+// The power-of-two form against the reference's reading of it: the decimal
+// part rounded to nearest by RoundDigits, then the product rounded once
+// more by ScaleByPowerOfTwo, into the subnormals, to an infinity, or out of
+// range where the decimal part is.
+TEST(RoundingStage, RandomPowerOfTwoProductsRoundTwice) {
+  std::mt19937_64 random(2);
+  for (int i = 0; i < 20000; ++i) {
+    const auto digit_count =
+        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
+    const std::string digits =
+        RandomDigits(random, digit_count, "0123456789", 10);
+    // Decimal parts from far below to past the double range (zeros after
+    // the digits or after the point), powers that carry them into the
+    // subnormals or to an infinity.
+    const auto zeros = static_cast<std::size_t>(random() % 400);
+    const std::string decimal = random() % 2 == 0
+                                    ? digits + std::string(zeros, '0') + "."
+                                    : "0." + std::string(zeros, '0') + digits;
+    const auto power = static_cast<std::int32_t>(random() % 4400) - 2200;
+    const std::string sign = i % 2 == 0 ? "" : "-";
+    const std::string form = sign + decimal + "p" + std::to_string(power);
+    ASSERT_EQ(
+        RoundingMistake(form, StageTimesPowerOfTwo(sign + decimal, power)), "");
+  }
+}
+
+// Texts of up to 15 digits with a power of ten near zero: the range where a
+// conversion may take one multiplication or division of exact doubles, which
+// rounds twice where doubles are evaluated wider.
+TEST(RoundingStage, ShortNumbersRoundToNearest) {
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 100000; ++i) {
+    const auto digit_count = static_cast<std::size_t>(1 + random() % 15);
+    std::string text = RandomDigits(random, digit_count, "0123456789", 10);
+    const auto point = static_cast<std::size_t>(random() % (text.size() + 1));
+    text = text.substr(0, point) + '.' + text.substr(point) + 'e' +
+           std::to_string(static_cast<long>(random() % 61) - 30);
+    ASSERT_EQ(RoundingMistake(text, Stage(text)), "");
+  }
+}
+
+// The exact decimal digits of `value` (an MPFR number with few bits):
+// "0.<digits>e<exponent>", without trailing zeros.
+std::string ExactDecimal(const mpfr_t value) {
+  mpfr_exp_t exponent = 0;
+  char* digits = mpfr_get_str(nullptr, &exponent, 10, 1200, value, MPFR_RNDN);
+  std::string text = digits;
+  mpfr_free_str(digits);
+  text.erase(text.find_last_not_of('0') + 1);
+  return "0." + text + "e" + std::to_string(exponent);
+}
+
+// The same texts one unit lower in a digit far past the last one: the last
+// digit one lower, then `base - 1` up to that digit.
+std::string JustBelow(const std::string& text, std::size_t digit,
+                      char highest) {
+  const std::size_t letter = text.find_last_of("ep");
+  std::string mantissa = text.substr(0, letter);
+  char& last = mantissa.back();
+  last = last == 'a' ? '9' : static_cast<char>(last - 1);
+  const std::size_t start = mantissa.find('.') + 1;
+  mantissa.append(start + digit - mantissa.size(), highest);
+  return mantissa + text.substr(letter);
+}
+
+std::string JustAbove(const std::string& text, std::size_t digit) {
+  const std::size_t letter = text.find_last_of("ep");
+  std::string mantissa = text.substr(0, letter);
+  const std::size_t start = mantissa.find('.') + 1;
+  mantissa.append(start + digit - 1 - mantissa.size(), '0');
+  return mantissa + "1" + text.substr(letter);
+}
+
+// Midpoints between neighbouring doubles are where correct rounding is
+// hardest: the exact midpoint goes to the even neighbour, and a difference
+// in a digit far past the kept ones decides the other texts. One pair of
+// neighbours per binade, from the subnormals to the largest double and
+// 2^1024 above it, in decimal and in hexadecimal.
+TEST(RoundingStage, MidpointsRoundToNearest) {
+  std::mt19937_64 random(1024);
+  mpfr_t low;
+  mpfr_t high;
+  mpfr_t midpoint;
+  mpfr_inits2(64, low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
+  for (std::uint64_t binade = 0; binade < 2047; ++binade) {
+    const std::uint64_t significand = random() & ((std::uint64_t{1} << 52) - 1);
+    const double lower = FromBits(binade << 52 | significand);
+    mpfr_set_d(low, lower, MPFR_RNDN);
+    if (ToBits(lower) == 0x7FEFFFFFFFFFFFFF) {
+      mpfr_set_ui_2exp(high, 1, 1024, MPFR_RNDN);
+    } else {
+      mpfr_set_d(high, FromBits(ToBits(lower) + 1), MPFR_RNDN);
+    }
+    mpfr_add(midpoint, low, high, MPFR_RNDN);  // exact in 64 bits
+    mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
+
+    // The midpoint in hexadecimal: twice the lower significand plus one,
+    // at half the lower's last place, shifted so that the first hexadecimal
+    // digit holds one to four bits.
+    const bool subnormal = binade == 0;
+    const auto shift = static_cast<int>(binade % 4);
+    const std::uint64_t integer =
+        (2 * (subnormal ? significand : std::uint64_t{1} << 52 | significand) +
+         1)
+        << shift;
+    const long power =
+        (subnormal ? -1074L : static_cast<long>(binade) - 1075L) - 1 - shift;
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(
+        digits.data(), digits.data() + digits.size(), integer, 16);
+    const long digit_count = written.ptr - digits.data();
+    const std::string hexadecimal =
+        "0." + std::string(digits.data(), written.ptr) + "p" +
+        std::to_string(power + 4 * digit_count);
+    const std::string decimal = ExactDecimal(midpoint);
+
+    for (const std::string& text :
+         {decimal, JustBelow(decimal, 850, '9'), JustAbove(decimal, 850),
+          "0x" + hexadecimal, "0x" + JustBelow(hexadecimal, 20, 'f'),
+          "0x" + JustAbove(hexadecimal, 20)}) {
+      ASSERT_EQ(RoundingMistake(text, Stage(text)), "");
+    }
+    // The reference agrees with what the texts were built to be: the
+    // midpoint goes to the even neighbour (2^1024 is out of range).
+    const double even =
+        (ToBits(lower) & 1) == 0 ? lower : FromBits(ToBits(lower) + 1);
+    if (std::isinf(even)) {
+      ASSERT_TRUE(ExactValue(decimal).Overflows()) << decimal;
+    } else {
+      ASSERT_TRUE(ExactValue(decimal).RoundsTo(even)) << decimal;
+    }
+    ASSERT_TRUE(ExactValue(JustBelow(decimal, 850, '9')).RoundsTo(lower))
+        << decimal;
+  }
+  mpfr_clears(low, high, midpoint, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace

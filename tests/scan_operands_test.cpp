@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/row_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -21,6 +22,7 @@ using console::ScanError;
 using console::ScanOperands;
 using test_support::FromBits;
 using test_support::MemorySource;
+using test_support::RowText;
 using test_support::ToBits;
 using std::string_view_literals::operator""sv;
 
@@ -297,21 +299,15 @@ TEST(ScanOperands, ExactlyTheseCharactersSeparateOperands) {
 }
 
 struct LimitCase {
-  std::string input;
+  RowText input;
   std::size_t limit;
-  std::string keyword;
+  RowText keyword;
   double angle;
   std::size_t consumed;
 };
 
 void PrintTo(const LimitCase& row, std::ostream* out) {
-  if (row.input.size() > 40) {
-    *out << testing::PrintToString(row.input.substr(0, 20)) << "... ("
-         << row.input.size() << " bytes)";
-  } else {
-    *out << testing::PrintToString(row.input);
-  }
-  *out << " limited to " << row.limit;
+  *out << row.input.Shown() << " limited to " << row.limit;
 }
 
 class CharacterLimit : public testing::TestWithParam<LimitCase> {};
@@ -325,11 +321,12 @@ TEST(ScanOperands, LimitIsTwoToTheThirtiethCharacters) {
 // Past the limit the input counts as ended, and nothing more is read.
 TEST_P(CharacterLimit, EndsTheInput) {
   const LimitCase& row = GetParam();
-  MemorySource source(row.input);
+  const std::string input = row.input.Text();
+  MemorySource source(input);
   std::string keyword = kOldKeyword;
   double angle = kUntouched;
   (void)ScanOperands(source, keyword, angle, row.limit);
-  EXPECT_EQ(keyword, row.keyword);
+  EXPECT_EQ(keyword, row.keyword.Text());
   ExpectSameDouble(angle, row.angle);
   EXPECT_EQ(source.consumed(), row.consumed);
 }
@@ -338,16 +335,12 @@ TEST_P(CharacterLimit, EndsTheInput) {
 // just past, at and just before their last character: "1" and 65536 zeros
 // times 10^-65536 is 1, but 10^58983 without the exponent's last digit; the
 // fraction is 1.5, and 0 without its last digit.
-const std::string kLongAngle = "1" + std::string(65536, '0') + "e-65536";
-const std::string kLongFraction = "0." + std::string(70000, '0') + "15e70001";
-
 std::vector<LimitCase> LongAngleCases() {
   std::vector<LimitCase> cases;
-  for (const auto& [angle, value, cut_value] :
-       {std::tuple{kLongAngle, 1.0, kUntouched},
-        std::tuple{kLongFraction, 1.5, 0.0}}) {
-    const std::string input = "cos " + angle + "\n";
-    const std::size_t end = 4 + angle.size();
+  for (const auto& [input, value, cut_value] :
+       {std::tuple{RowText("cos 1", 65536, '0', "e-65536\n"), 1.0, kUntouched},
+        std::tuple{RowText("cos 0.", 70000, '0', "15e70001\n"), 1.5, 0.0}}) {
+    const std::size_t end = input.Size() - 1;  // before the newline
     cases.push_back({input, end + 1, "cos", value, end + 1});
     cases.push_back({input, end, "cos", value, end});
     cases.push_back({input, end - 1, "cos", cut_value, end - 1});
@@ -363,13 +356,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LimitCase{"cos 60", 5, "cos", 6, 5},
                     LimitCase{"cos 60", 4, "cos", kUntouched, 4},
                     LimitCase{"cosine 60", 3, "cos", kUntouched, 3},
-                    LimitCase{"cos 60", 0, kOldKeyword, kUntouched, 0},
-                    LimitCase{"   cos 60", 3, kOldKeyword, kUntouched, 3},
+                    LimitCase{"cos 60", 0, kOldKeyword.c_str(), kUntouched, 0},
+                    LimitCase{"   cos 60", 3, kOldKeyword.c_str(), kUntouched,
+                              3},
                     // Characters, not bytes, are counted.
                     LimitCase{"\xE2\x82\xAC\xE2\x82\xAC 5x", 4,
                               "\xE2\x82\xAC\xE2\x82\xAC", 5, 8},
-                    LimitCase{std::string(100000, 'k') + " 1", 70000,
-                              std::string(70000, 'k'), kUntouched, 70000}));
+                    LimitCase{{"", 100000, 'k', " 1"},
+                              70000,
+                              {"", 70000, 'k', ""},
+                              kUntouched,
+                              70000}));
 
 // ---------------------------------------------------------------------------
 // An angle's text is never stored

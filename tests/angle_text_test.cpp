@@ -33,7 +33,6 @@ namespace {
 using console::AngleError;
 using console::ConvertAngleText;
 using test_support::FromBits;
-using test_support::RandomDigits;
 using test_support::RowText;
 using test_support::ToBits;
 
@@ -810,21 +809,8 @@ TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
 TEST(AngleText, HandsOverTheDigitsItReads) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
-    const bool hexadecimal = i % 2 == 1;
-    const auto digit_count =
-        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
-    std::string mantissa =
-        hexadecimal ? RandomDigits(random, digit_count, "0123456789abcdef", 16)
-                    : RandomDigits(random, digit_count, "0123456789", 10);
-    const auto point =
-        static_cast<std::size_t>(random() % (mantissa.size() + 1));
-    mantissa = mantissa.substr(0, point) + '.' + mantissa.substr(point);
-    const long exponent = hexadecimal
-                              ? static_cast<long>(random() % 2400) - 1200
-                              : static_cast<long>(random() % 700) - 350;
     const std::string text =
-        (i % 4 >= 2 ? "-" : "") + std::string(hexadecimal ? "0x" : "") +
-        mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
+        (i % 4 >= 2 ? "-" : "") + test_support::RandomNumberText(random, i);
     const test_support::PlainDigits expected = test_support::PlainOf(text);
 
     console::angle::DigitBuffer buffer;

@@ -310,22 +310,7 @@ console::AngleConversion StageTimesPowerOfTwo(const std::string& decimal,
 TEST(RoundingStage, RandomNumbersRoundToNearest) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
-    const bool hexadecimal = i % 2 == 1;
-    const auto digit_count =
-        static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
-    std::string mantissa =
-        hexadecimal ? RandomDigits(random, digit_count, "0123456789abcdef", 16)
-                    : RandomDigits(random, digit_count, "0123456789", 10);
-    const auto point =
-        static_cast<std::size_t>(random() % (mantissa.size() + 1));
-    mantissa = mantissa.substr(0, point) + '.' + mantissa.substr(point);
-    const long exponent = hexadecimal
-                              ? static_cast<long>(random() % 2400) - 1200
-                              : static_cast<long>(random() % 700) - 350;
-    const std::string body =
-        mantissa + (hexadecimal ? "p" : "e") + std::to_string(exponent);
-    const std::string text = (hexadecimal ? "0x" : "") + body;
-
+    const std::string text = test_support::RandomNumberText(random, i);
     ASSERT_EQ(RoundingMistake(text, Stage(text)), "");
   }
 }

@@ -87,6 +87,30 @@ inline std::string RandomDigits(std::mt19937_64& random, std::size_t count,
   return digits;
 }
 
+// The sweeps' random number text, unsigned, as the i-th of a run draws it:
+// the bases in turn, up to 25 digits (900 for every tenth, past the kept
+// ones), the point anywhere, and an exponent that reaches past both ends of
+// the double range.
+inline std::string RandomNumberText(std::mt19937_64& random, int i) {
+  const bool hexadecimal = i % 2 == 1;
+  const auto digit_count =
+      static_cast<std::size_t>(1 + random() % (i % 10 == 0 ? 900 : 25));
+  std::string mantissa =
+      hexadecimal ? RandomDigits(random, digit_count, "0123456789abcdef", 16)
+                  : RandomDigits(random, digit_count, "0123456789", 10);
+  const auto point = static_cast<std::size_t>(random() % (mantissa.size() + 1));
+  mantissa = mantissa.substr(0, point) + '.' + mantissa.substr(point);
+  const long exponent = hexadecimal ? static_cast<long>(random() % 2400) - 1200
+                                    : static_cast<long>(random() % 700) - 350;
+  // Appended piece by piece: GCC 12 warns of an overlap (-Wrestrict) that
+  // is none in a chain of string additions.
+  std::string text = hexadecimal ? "0x" : "";
+  text += mantissa;
+  text += hexadecimal ? 'p' : 'e';
+  text += std::to_string(exponent);
+  return text;
+}
+
 }  // namespace test_support
 
 #endif  // QUORVAL_TESTS_PLAIN_DIGITS_H_

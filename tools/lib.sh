@@ -379,8 +379,8 @@ fetch_packages() {
     -o "Dir::Etc::SourceList=$state/sources.list"
     -o "Dir::Etc::SourceParts=$state/none"
     -o "Acquire::Languages=none" -o "APT::Sandbox::User=$(id -un)")
-  "${apt[@]}" update </dev/null >&2
-  (cd "$dir" && "${apt[@]}" download "$@" </dev/null >&2)
+  within apt "${apt[@]}" update </dev/null >&2
+  (cd "$dir" && within apt "${apt[@]}" download "$@" </dev/null >&2)
   rm -rf "$state"
 }
 

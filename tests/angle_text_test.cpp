@@ -809,8 +809,10 @@ TEST(AngleText, RoundsToNearestInEveryRoundingMode) {
 TEST(AngleText, HandsOverTheDigitsItReads) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
-    const std::string text =
-        (i % 4 >= 2 ? "-" : "") + test_support::RandomNumberText(random, i);
+    // Appended, not added: GCC 12 warns on 32-bit targets of an overlap
+    // (-Wrestrict) that is none in a character pointer plus a string.
+    std::string text = i % 4 >= 2 ? "-" : "";
+    text += test_support::RandomNumberText(random, i);
     const test_support::PlainDigits expected = test_support::PlainOf(text);
 
     console::angle::DigitBuffer buffer;
